@@ -1,5 +1,12 @@
 # Helpers shared by the layer libraries, tests and fuzz targets.
 
+# A fuzzing build instruments all code (the layer libraries too), so that
+# libFuzzer sees coverage inside the parsers and the sanitizers check them.
+if(QUORL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Warnings on and treated as errors for the project's own code; source paths in
 # __FILE__ (and so in log lines) are relative to the source tree.
 function(quorl_project_code target)
