@@ -64,7 +64,7 @@ TEST_F(ShellConfigurationTest, TouchingRangesGiveTheSharedVersionToTheLaterRelea
 TEST_F(ShellConfigurationTest, WarningsDoNotFailTheParseAndAreNotLogged) {
   const std::string config = Config(
       "<Notes>x</Notes>"
-      "<UrlSpec><Comment/><Url>\n  https://a/\n</Url><Version> RELEASE </Version>"
+      "<UrlSpec><Comment/><Url>\n  https://a/?x=1&amp;y=&#50;<![CDATA[&z]]>\n</Url><Version> RELEASE </Version>"
       "<OldestShellVersion>1.0.0.0</OldestShellVersion><NewestShellVersion></NewestShellVersion></UrlSpec>"
       "<UrlSpec><Url>https://beta/</Url><Version>Beta</Version><OldestShellVersion>1.0.0.0</OldestShellVersion>"
       "</UrlSpec>" +
@@ -77,10 +77,10 @@ TEST_F(ShellConfigurationTest, WarningsDoNotFailTheParseAndAreNotLogged) {
             "[Warning] Child 2 of QuorlConfig (UrlSpec) has unrecognized webapp version 'beta';skipping this entry."
             "[Warning] Child 4 of QuorlConfig (FallbackUrl) has child with unexpected name 'Link'");
   ASSERT_EQ(contents.releases.size(), 1u);
-  EXPECT_EQ(contents.releases[0].url, "https://a/");
+  EXPECT_EQ(contents.releases[0].url, "https://a/?x=1&y=2&z");
   EXPECT_FALSE(contents.releases[0].newestShellVersion.has_value());
   EXPECT_EQ(contents.fallbackUrl, "https://f2/");  // the later one replaces the earlier
-  EXPECT_EQ(ShellConfiguration::SelectUrl(config, "3.0.0.0"), "https://a/");
+  EXPECT_EQ(ShellConfiguration::SelectUrl(config, "3.0.0.0"), "https://a/?x=1&y=2&z");
   EXPECT_TRUE(log_.Lines().empty());
 }
 
