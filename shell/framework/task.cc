@@ -15,8 +15,10 @@ struct TaskThreads {
   TaskQueue ui;
   TaskQueue file;
   TaskQueue io;
+  TaskQueue renderer;
   std::thread fileThread;
   std::thread ioThread;
+  std::thread rendererThread;
   std::atomic<std::thread::id> uiThread{};
   std::mutex wakeupLock;
   std::function<void()> wakeup;
@@ -34,6 +36,7 @@ TaskQueue* QueueFor(ThreadId thread) {
     case TID_UI: return &Threads().ui;
     case TID_FILE: return &Threads().file;
     case TID_IO: return &Threads().io;
+    case TID_RENDERER: return &Threads().renderer;
   }
   return nullptr;
 }
@@ -81,8 +84,10 @@ bool StartTaskThreads() {
   t.ui.Open();
   t.file.Open();
   t.io.Open();
+  t.renderer.Open();
   t.fileThread = StartNamed(TID_FILE, &t.file);
   t.ioThread = StartNamed(TID_IO, &t.io);
+  t.rendererThread = StartNamed(TID_RENDERER, &t.renderer);
   t.running = true;
   return true;
 }
@@ -93,8 +98,10 @@ void StopTaskThreads() {
   if (!t.running) return;
   t.file.Close();
   t.io.Close();
-  if (t.fileThread.joinable()) t.fileThread.join();
-  if (t.ioThread.joinable()) t.ioThread.join();
+  t.renderer.Close();
+  for (std::thread* thread : {&t.fileThread, &t.ioThread, &t.rendererThread}) {
+    if (thread->joinable()) thread->join();
+  }
   t.ui.Close();
   t.uiThread.store(std::thread::id());
   t.running = false;

@@ -3,7 +3,7 @@
 // UI is the process's main thread; its tasks run from the main event loop,
 // either the plain loop below (tests, tools) or an outside event loop (the Qt
 // main window) that is woken through SetUiTaskWakeup and calls
-// RunPendingUiTasks. FILE and IO are real threads with their own queues,
+// RunPendingUiTasks. FILE, IO and RENDERER are real threads with their own queues,
 // started by StartTaskThreads (Initialize does it) and stopped by
 // StopTaskThreads (Shutdown does it). Posting works from any thread; a post to
 // a thread that is not running fails and drops the task.
@@ -15,7 +15,9 @@
 
 namespace quorl_authoring_tool_shell::framework {
 
-enum ThreadId { TID_UI = 0, TID_FILE = 2, TID_IO = 6 };
+// TID_RENDERER runs the page-bridge side: the application's render-process
+// callbacks and V8 handlers, and messages sent to the renderer.
+enum ThreadId { TID_UI = 0, TID_FILE = 2, TID_IO = 6, TID_RENDERER = 7 };
 
 using Task = std::function<void()>;
 
@@ -27,10 +29,10 @@ bool PostDelayedTask(ThreadId thread, Task task, int64_t delayMs);
 // True when the caller runs on that thread.
 bool CurrentlyOn(ThreadId thread);
 
-// Makes the calling thread the UI thread and starts the FILE and IO threads.
+// Makes the calling thread the UI thread and starts the other named threads.
 // False when they are running already.
 bool StartTaskThreads();
-// Stops and joins the FILE and IO threads (their queued tasks are dropped),
+// Stops and joins the other named threads (their queued tasks are dropped),
 // drops queued UI tasks and unbinds the UI thread. Call on the UI thread.
 void StopTaskThreads();
 bool TaskThreadsRunning();

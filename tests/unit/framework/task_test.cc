@@ -48,6 +48,7 @@ std::string Where() {
   if (CurrentlyOn(TID_UI)) where += "ui";
   if (CurrentlyOn(TID_FILE)) where += "file";
   if (CurrentlyOn(TID_IO)) where += "io";
+  if (CurrentlyOn(TID_RENDERER)) where += "renderer";
   return where.empty() ? "other" : where;
 }
 
@@ -82,7 +83,8 @@ TEST_F(TaskTest, TasksRunOnTheirNamedThreadInPostingOrder) {
     // A task posted from another thread reaches the UI thread.
     PostTask(TID_UI, [&] { events.Add("ui:" + Where()); });
   }));
-  ASSERT_TRUE(PumpUiUntil([&] { return events.Get().size() >= 5; }));
+  ASSERT_TRUE(PostTask(TID_RENDERER, [&] { events.Add("renderer:" + Where()); }));
+  ASSERT_TRUE(PumpUiUntil([&] { return events.Get().size() >= 6; }));
   std::vector<std::string> got = events.Get();
   std::vector<std::string> fileEvents;
   for (const auto& e : got) {
@@ -91,6 +93,7 @@ TEST_F(TaskTest, TasksRunOnTheirNamedThreadInPostingOrder) {
   EXPECT_EQ(fileEvents, (std::vector<std::string>{"file0:file", "file1:file", "file2:file"}));
   EXPECT_NE(std::find(got.begin(), got.end(), "io:io"), got.end());
   EXPECT_NE(std::find(got.begin(), got.end(), "ui:ui"), got.end());
+  EXPECT_NE(std::find(got.begin(), got.end(), "renderer:renderer"), got.end());
 }
 
 TEST_F(TaskTest, DelayedTaskWaitsItsDelayAndLaterPostsOvertakeIt) {
@@ -112,7 +115,7 @@ TEST_F(TaskTest, PostsFailWhenThreadsAreNotRunning) {
   EXPECT_FALSE(StartTaskThreads());
   StopTaskThreads();
   EXPECT_FALSE(TaskThreadsRunning());
-  for (ThreadId id : {TID_UI, TID_FILE, TID_IO}) {
+  for (ThreadId id : {TID_UI, TID_FILE, TID_IO, TID_RENDERER}) {
     EXPECT_FALSE(PostTask(id, [] {})) << id;
     EXPECT_FALSE(CurrentlyOn(id)) << id;
   }
