@@ -1,0 +1,1 @@
+quorl_add_fuzz_target(instance_message LIBS quorl_linux)
