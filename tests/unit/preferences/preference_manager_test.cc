@@ -235,11 +235,13 @@ TEST_F(PreferenceManagerTest, CorruptFileIsLoggedOnceAndKeptAsideBeforeTheNextWr
   const char* contents[] = {"{\"Settings\": {\"url\": ", "[1, 2]", R"({"Settings": 5})", "{} {}", ""};
   for (const char* corrupt : contents) {
     SCOPED_TRACE(corrupt);
-    testing::ScopedTempFolder logs;
-    TestLog log(logs.path());
     fs::remove_all(folder_);
     WriteText(file_, corrupt);
     std::string text;
+    // Met before logging starts (as at start-up): logged once it can be.
+    EXPECT_FALSE(prefs_.GetString(kSettingsSection, kStartUrl, &text, "d"));
+    testing::ScopedTempFolder logs;
+    TestLog log(logs.path());
     EXPECT_FALSE(prefs_.GetString(kSettingsSection, kStartUrl, &text, "d"));
     EXPECT_FALSE(prefs_.GetString(kSettingsSection, kStartUrl, &text, "d"));
     EXPECT_EQ(text, "d");
