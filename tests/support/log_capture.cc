@@ -58,4 +58,13 @@ std::vector<std::string> LogCapture::Messages() const {
   return messages;
 }
 
+std::vector<LogCapture::Entry> LogCapture::Entries() const {
+  std::vector<Entry> entries;
+  for (const std::string& line : Lines()) {
+    std::string message = MessageOf(line);
+    if (!line.empty() && message != "Session start Linux") entries.push_back({line[0], std::move(message)});
+  }
+  return entries;
+}
+
 }  // namespace quorl_authoring_tool_shell::test_support

@@ -7,6 +7,7 @@
 #ifndef QUORL_TESTS_SUPPORT_LOG_CAPTURE_H_
 #define QUORL_TESTS_SUPPORT_LOG_CAPTURE_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ std::string MessageOf(const std::string& line);
 
 class LogCapture {
  public:
+  // One logged line: severity letter ('I', 'W', 'E', 'F') and message text.
+  struct Entry {
+    char severity;
+    std::string text;
+    bool operator==(const Entry&) const = default;
+    friend void PrintTo(const Entry& entry, std::ostream* out) {
+      *out << entry.severity << " \"" << entry.text << "\"";
+    }
+  };
+
   // Starts the main logger ("browser") in a temporary folder.
   explicit LogCapture(int minimumSeverity = core::LOG_INFO);
   // Shuts the main logger down.
@@ -36,6 +47,8 @@ class LogCapture {
   std::vector<std::string> Lines() const;
   // The messages of those lines, without prefixes; "Session start Linux" left out.
   std::vector<std::string> Messages() const;
+  // The same lines with their severity letters.
+  std::vector<Entry> Entries() const;
 
  private:
   ScopedTempDir folder_;

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scoped_temp_folder.h"
-#include "tests/support/test_log.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_temp_dir.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 namespace {
 
-using testing::TestLog;
+using test_support::LogCapture;
+using test_support::ScopedTempDir;
 
 std::string Release(const std::string& url, const std::string& oldest, const std::string& newest = "",
                     const std::string& channel = "release") {
@@ -29,8 +30,7 @@ std::string Config(const std::string& children) {
 
 class ShellConfigurationTest : public ::testing::Test {
  protected:
-  testing::ScopedTempFolder folder_;
-  TestLog log_{folder_.path()};
+  LogCapture log_;
 };
 
 TEST_F(ShellConfigurationTest, SelectsTheNewestReleaseWhoseRangeHoldsTheVersion) {
@@ -50,7 +50,7 @@ TEST_F(ShellConfigurationTest, SelectsTheNewestReleaseWhoseRangeHoldsTheVersion)
     SCOPED_TRACE(c.version);
     EXPECT_EQ(ShellConfiguration::SelectUrl(config, c.version), c.url);
   }
-  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_TRUE(log_.Entries().empty());
 }
 
 TEST_F(ShellConfigurationTest, TouchingRangesGiveTheSharedVersionToTheLaterRelease) {
@@ -81,7 +81,7 @@ TEST_F(ShellConfigurationTest, WarningsDoNotFailTheParseAndAreNotLogged) {
   EXPECT_FALSE(contents.releases[0].newestShellVersion.has_value());
   EXPECT_EQ(contents.fallbackUrl, "https://f2/");  // the later one replaces the earlier
   EXPECT_EQ(ShellConfiguration::SelectUrl(config, "3.0.0.0"), "https://a/?x=1&y=2&z");
-  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_TRUE(log_.Entries().empty());
 }
 
 TEST_F(ShellConfigurationTest, FailedParseLogsTheWholeMessageAndReturnsTheFallbackReadSoFar) {
@@ -141,11 +141,11 @@ TEST_F(ShellConfigurationTest, FailedParseLogsTheWholeMessageAndReturnsTheFallba
     ShellConfigurationContents contents;
     EXPECT_FALSE(ShellConfiguration::Parse(c.config, &contents));
     EXPECT_EQ(contents.message, c.message);
-    size_t before = log_.Lines().size();
+    size_t before = log_.Entries().size();
     EXPECT_EQ(ShellConfiguration::SelectUrl(c.config, "1.0.0.0"), c.url);
-    std::vector<TestLog::Line> lines = log_.Lines();
+    std::vector<LogCapture::Entry> lines = log_.Entries();
     ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back(), (TestLog::Line{'E', "Error parsing config XML: " + c.message}));
+    EXPECT_EQ(lines.back(), (LogCapture::Entry{'E', "Error parsing config XML: " + c.message}));
   }
 }
 
@@ -163,11 +163,11 @@ TEST_F(ShellConfigurationTest, MalformedXmlReportsTheReadersOwnError) {
     EXPECT_FALSE(ShellConfiguration::Parse(input, &contents));
     EXPECT_FALSE(contents.message.empty());
     EXPECT_TRUE(contents.releases.empty());
-    size_t before = log_.Lines().size();
+    size_t before = log_.Entries().size();
     EXPECT_EQ(ShellConfiguration::SelectUrl(input, "1.0.0.0"), "");
-    std::vector<TestLog::Line> lines = log_.Lines();
+    std::vector<LogCapture::Entry> lines = log_.Entries();
     ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back(), (TestLog::Line{'E', "Error parsing config XML: " + contents.message}));
+    EXPECT_EQ(lines.back(), (LogCapture::Entry{'E', "Error parsing config XML: " + contents.message}));
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(ShellConfigurationTest, InvalidShellVersionGivesNoUrl) {
   const std::string config = Config(Release("https://a/", "0.0.0.0") + Fallback("https://f/"));
   EXPECT_EQ(ShellConfiguration::SelectUrl(config, "dev"), "");
   EXPECT_EQ(ShellConfiguration::SelectUrl(config, "1.0.0"), "");
-  EXPECT_EQ(log_.Lines(), (std::vector<TestLog::Line>{{'E', "Invalid shell version string detected dev"},
+  EXPECT_EQ(log_.Entries(), (std::vector<LogCapture::Entry>{{'E', "Invalid shell version string detected dev"},
                                                        {'E', "Invalid shell version string detected 1.0.0"}}));
 }
 

@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "shell/core/preference_keys.h"
-#include "tests/support/scoped_temp_folder.h"
-#include "tests/support/test_log.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_temp_dir.h"
 
 namespace quorl_authoring_tool_shell::preferences {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestLog;
+using test_support::LogCapture;
+using test_support::ScopedTempDir;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,7 +56,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 class PreferenceManagerTest : public ::testing::Test {
  protected:
-  testing::ScopedTempFolder temp_;
+  ScopedTempDir temp_;
   std::string folder_ = temp_.path() + "/config/Vexmoor/Studio";
   std::string file_ = folder_ + "/preferences.json";
   PreferenceManager prefs_{file_};
@@ -240,12 +241,11 @@ TEST_F(PreferenceManagerTest, CorruptFileIsLoggedOnceAndKeptAsideBeforeTheNextWr
     std::string text;
     // Met before logging starts (as at start-up): logged once it can be.
     EXPECT_FALSE(prefs_.GetString(kSettingsSection, kStartUrl, &text, "d"));
-    testing::ScopedTempFolder logs;
-    TestLog log(logs.path());
+    LogCapture log;
     EXPECT_FALSE(prefs_.GetString(kSettingsSection, kStartUrl, &text, "d"));
     EXPECT_FALSE(prefs_.GetString(kSettingsSection, kStartUrl, &text, "d"));
     EXPECT_EQ(text, "d");
-    std::vector<TestLog::Line> lines = log.Lines();
+    std::vector<LogCapture::Entry> lines = log.Entries();
     ASSERT_EQ(lines.size(), 1u);
     const std::string prefix = "Preference file " + file_ + " cannot be parsed (";
     const std::string suffix = "); its values are ignored and the next change keeps it aside";
@@ -262,9 +262,9 @@ TEST_F(PreferenceManagerTest, CorruptFileIsLoggedOnceAndKeptAsideBeforeTheNextWr
     ASSERT_EQ(files.size(), 3u);
     ASSERT_EQ(files[1].rfind("preferences.json.corrupt-", 0), 0u);
     EXPECT_EQ(ReadText(folder_ + "/" + files[1]), corrupt);
-    lines = log.Lines();
+    lines = log.Entries();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], (TestLog::Line{'W', prefix + detail + "); kept aside as " + folder_ + "/" + files[1]}));
+    EXPECT_EQ(lines[1], (LogCapture::Entry{'W', prefix + detail + "); kept aside as " + folder_ + "/" + files[1]}));
   }
 }
 

@@ -15,14 +15,15 @@
 #include "shell/core/chromium_switches.h"
 #include "shell/core/preference_keys.h"
 #include "shell/linux/preference_manager.h"
-#include "tests/support/scoped_temp_folder.h"
-#include "tests/support/test_log.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_temp_dir.h"
 
 namespace quorl_authoring_tool_shell::core {
 namespace {
 
 using preferences::PreferenceManager;
-using testing::TestLog;
+using test_support::LogCapture;
+using test_support::ScopedTempDir;
 
 // Fixed folders below "/r" (or none) and a fixed locale (or none).
 class FixedPlatformUtils : public PlatformUtilsBase {
@@ -57,7 +58,7 @@ class FrameworkSettingsTest : public ::testing::Test {
     std::ofstream(file_, std::ios::binary | std::ios::trunc) << "{\"Settings\": {" << section << "}}";
   }
 
-  testing::ScopedTempFolder temp_;
+  ScopedTempDir temp_;
   std::string file_ = temp_.path() + "/preferences.json";
   PreferenceManager prefs_{file_};
 };
@@ -74,7 +75,7 @@ TEST_F(FrameworkSettingsTest, FillCefSettingsFollowsDeveloperModeAndThePlatform)
     bool ignoreCertificateErrors;
     const char* logFile;
     FrameworkLogSeverity severity;
-    std::vector<TestLog::Line> lines;
+    std::vector<LogCapture::Entry> lines;
   };
   const Case cases[] = {
       {"normal mode ignores devtools-port and disables the framework log", false,
@@ -94,8 +95,7 @@ TEST_F(FrameworkSettingsTest, FillCefSettingsFollowsDeveloperModeAndThePlatform)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreSettings(c.stored);
-    testing::ScopedTempFolder logs;
-    TestLog log(logs.path());
+    LogCapture log;
     FixedPlatformUtils platform(c.hasFolders, c.locale);
     FrameworkSettings settings;
     settings.resources_dir_path = "/runtime";  // left to the caller
@@ -123,7 +123,7 @@ TEST_F(FrameworkSettingsTest, FillCefSettingsFollowsDeveloperModeAndThePlatform)
     EXPECT_EQ(settings.log_file, c.logFile);
     EXPECT_EQ(settings.log_severity, c.severity);
     EXPECT_EQ(settings.locale, c.locale.value_or(""));
-    EXPECT_EQ(log.Lines(), c.lines);
+    EXPECT_EQ(log.Entries(), c.lines);
   }
   FixedPlatformUtils platform(true, "en-US");
   FillCefSettings(nullptr, true, prefs_, platform);  // nothing to fill, no crash
