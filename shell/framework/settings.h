@@ -5,82 +5,26 @@
 
 #include <string>
 
+#include "shell/core/framework_settings.h"
 #include "shell/framework/types.h"
 
 namespace quorl_authoring_tool_shell::framework {
 
-enum FrameworkLogSeverity {
-  LOGSEVERITY_DEFAULT = 0,
-  LOGSEVERITY_VERBOSE = 1,
-  LOGSEVERITY_INFO = 2,
-  LOGSEVERITY_WARNING = 3,
-  LOGSEVERITY_ERROR = 4,
-  LOGSEVERITY_FATAL = 5,
-  LOGSEVERITY_DISABLE = 99,
-};
+// The settings' fields are those the shell's start-up fills (core): the
+// layer takes them as they are and adds what only the layer needs.
+using FrameworkLogSeverity = core::FrameworkLogSeverity;
+using State = core::SettingState;
+using BrowserSettings = core::BrowserSettings;
 
-struct Settings {
-  bool single_process = false;
-  bool no_sandbox = false;
-  // Only false is supported: the framework runs on the main thread's loop.
-  bool multi_threaded_message_loop = false;
-  bool windowless_rendering_enabled = false;
-  // The browser's own command line is never parsed for switches when set.
-  bool command_line_args_disabled = false;
-  // HTTP cache folder; empty: inside the user data folder.
-  std::string cache_path;
-  // Profile folder (cookies, local storage); empty: a private temporary one.
-  std::string user_data_path;
-  // "de-DE"; becomes the page's language and the Accept-Language default.
-  std::string locale;
-  // Accept-Language header value ("de-DE,de,en"); empty: derived from locale.
-  std::string accept_language_list;
-  // The framework's own log file; empty: no file.
-  std::string log_file;
-  FrameworkLogSeverity log_severity = LOGSEVERITY_DEFAULT;
-  bool pack_loading_disabled = false;
-  // Port shown in the developer-tools address; -1 or 0: none.
-  int remote_debugging_port = 0;
-  // Whether a control port is actually opened on remote_debugging_port. A
-  // browser that can read and write the user's files must not be reachable
-  // by any local process, so this is for developer mode only.
+struct Settings : core::FrameworkSettings {
+  // Whether a control port is actually opened on remote_debugging_port (the
+  // port still forms the developer-tools address). A browser that can read
+  // and write the user's files must not be reachable by every local process,
+  // so this is for developer mode only.
   bool remote_debugging_enabled = false;
-  int uncaught_exception_stack_size = 0;
-  bool ignore_certificate_errors = false;
-  std::string resources_dir_path;
-  std::string locales_dir_path;
   // The browser executable; empty: the QUORL_CHROMIUM environment variable,
   // else the build's default.
   std::string browser_executable_path;
-};
-
-enum State {
-  STATE_DEFAULT = 0,
-  STATE_ENABLED,
-  STATE_DISABLED,
-};
-
-struct BrowserSettings {
-  State remote_fonts = STATE_DEFAULT;
-  State javascript = STATE_DEFAULT;
-  State javascript_open_windows = STATE_DEFAULT;
-  State javascript_close_windows = STATE_DEFAULT;
-  State javascript_access_clipboard = STATE_DEFAULT;
-  State javascript_dom_paste = STATE_DEFAULT;
-  State plugins = STATE_DEFAULT;
-  State universal_access_from_file_urls = STATE_DEFAULT;
-  State file_access_from_file_urls = STATE_DEFAULT;
-  State web_security = STATE_DEFAULT;
-  State image_loading = STATE_DEFAULT;
-  State image_shrink_standalone_to_fit = STATE_DEFAULT;
-  State text_area_resize = STATE_DEFAULT;
-  State tab_to_links = STATE_DEFAULT;
-  State local_storage = STATE_DEFAULT;
-  State databases = STATE_DEFAULT;
-  State application_cache = STATE_DEFAULT;
-  State webgl = STATE_DEFAULT;
-  // Frames per second painted by a windowless browser; 0: the default (30).
-  int windowless_frame_rate = 0;
 };
 
 // Where a browser's window goes.
