@@ -16,6 +16,18 @@ using FrameworkLogSeverity = core::FrameworkLogSeverity;
 using State = core::SettingState;
 using BrowserSettings = core::BrowserSettings;
 
+// The framework's spellings of the same values.
+inline constexpr FrameworkLogSeverity LOGSEVERITY_DEFAULT = FrameworkLogSeverity::kDefault;
+inline constexpr FrameworkLogSeverity LOGSEVERITY_VERBOSE = FrameworkLogSeverity::kVerbose;
+inline constexpr FrameworkLogSeverity LOGSEVERITY_INFO = FrameworkLogSeverity::kInfo;
+inline constexpr FrameworkLogSeverity LOGSEVERITY_WARNING = FrameworkLogSeverity::kWarning;
+inline constexpr FrameworkLogSeverity LOGSEVERITY_ERROR = FrameworkLogSeverity::kError;
+inline constexpr FrameworkLogSeverity LOGSEVERITY_FATAL = FrameworkLogSeverity::kFatal;
+inline constexpr FrameworkLogSeverity LOGSEVERITY_DISABLE = FrameworkLogSeverity::kDisable;
+inline constexpr State STATE_DEFAULT = State::kDefault;
+inline constexpr State STATE_ENABLED = State::kEnabled;
+inline constexpr State STATE_DISABLED = State::kDisabled;
+
 struct Settings : core::FrameworkSettings {
   // Whether a control port is actually opened on remote_debugging_port (the
   // port still forms the developer-tools address). A browser that can read
