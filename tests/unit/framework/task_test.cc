@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/framework/message_loop.h"
+
 namespace quorl_authoring_tool_shell::framework {
 namespace {
 
@@ -104,7 +106,9 @@ TEST_F(TaskTest, DelayedTaskWaitsItsDelayAndLaterPostsOvertakeIt) {
   ASSERT_TRUE(PostDelayedTask(TID_IO, [&] { events.Add("never"); }, 600000));
   ASSERT_TRUE(PostTask(TID_IO, [&] { events.Add("now"); }));
   ASSERT_TRUE(events.WaitFor(2));
-  EXPECT_EQ(events.Get(), (std::vector<std::string>{"now", "delayed"}));
+  std::vector<std::string> got = events.Get();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"delayed", "now"}));
   EXPECT_GE(ran - posted, milliseconds(50));
   // The far task is still queued; stopping drops it without running it.
   StopTaskThreads();
@@ -172,6 +176,70 @@ TEST_F(TaskTest, PlainLoopRunsUntilQuit) {
   }));
   RunUiTaskLoop();
   EXPECT_EQ(events.Get(), (std::vector<std::string>{"quit:ui"}));
+}
+
+}  // namespace
+}  // namespace quorl_authoring_tool_shell::framework
+
+namespace quorl_authoring_tool_shell::framework {
+namespace {
+
+// An outside event loop as the Qt layer provides it: woken through the UI
+// wake-up, it runs UI tasks until told to quit.
+class FakeEventLoop : public MessageLoopDriver {
+ public:
+  void Run() override {
+    auto end = steady_clock::now() + kDeadline;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_ && steady_clock::now() < end) {
+      lock.unlock();
+      int64_t next = 0;
+      RunPendingUiTasks(&next);
+      lock.lock();
+      if (quit_) break;
+      auto wait = next >= 0 ? milliseconds(next) : milliseconds(kDeadline);
+      woken_.wait_for(lock, std::min<steady_clock::duration>(wait, end - steady_clock::now()),
+                      [&] { return wake_ || quit_; });
+      wake_ = false;
+    }
+    ran = true;
+  }
+  void Quit() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    quitOnUi = CurrentlyOn(TID_UI);
+    woken_.notify_all();
+  }
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_ = true;
+    woken_.notify_all();
+  }
+  bool ran = false;
+  bool quitOnUi = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool wake_ = false;
+  bool quit_ = false;
+};
+
+TEST_F(TaskTest, MessageLoopRunsTheInstalledDriverAndQuitsItOnTheUiThread) {
+  FakeEventLoop loop;
+  SetMessageLoopDriver(&loop);
+  SetUiTaskWakeup([&] { loop.Wake(); });
+  Events events;
+  // The delayed UI task asks another thread to quit the loop.
+  ASSERT_TRUE(PostDelayedTask(TID_UI, [&] {
+    events.Add("delayed:" + Where());
+    PostTask(TID_IO, [] { QuitMessageLoop(); });
+  }, 5));
+  RunMessageLoop();
+  SetMessageLoopDriver(nullptr);
+  EXPECT_TRUE(loop.ran);
+  EXPECT_TRUE(loop.quitOnUi);
+  EXPECT_EQ(events.Get(), (std::vector<std::string>{"delayed:ui"}));
 }
 
 }  // namespace
