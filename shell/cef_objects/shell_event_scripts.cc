@@ -12,18 +12,20 @@ void AppendUnicodeEscape(std::string* out, unsigned codeUnit) {
   out->append(buffer);
 }
 
-// Escapes for a string literal that is both JavaScript and JSON: backslash,
-// double quote and control characters. |escapeSingleQuote| adds the single
-// quote (JavaScript only; JSON does not allow \').
-void AppendEscaped(std::string* out, std::string_view text, bool escapeSingleQuote) {
+// Escapes for a string literal delimited by |quote| that is valid both as
+// JavaScript and, with a double quote, as JSON: backslash, the quote, control
+// characters and the two Unicode line terminators.
+void AppendEscaped(std::string* out, std::string_view text, char quote) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == static_cast<unsigned char>(quote)) {
+      out->push_back('\\');
+      out->push_back(quote);
+      continue;
+    }
     switch (c) {
       case '\\':
         out->append("\\\\");
-        continue;
-      case '"':
-        out->append("\\\"");
         continue;
       case '\n':
         out->append("\\n");
@@ -37,9 +39,7 @@ void AppendEscaped(std::string* out, std::string_view text, bool escapeSingleQuo
       default:
         break;
     }
-    if (c == '\'' && escapeSingleQuote) {
-      out->append("\\'");
-    } else if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20 || c == 0x7F) {
       AppendUnicodeEscape(out, c);
     } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
@@ -56,10 +56,10 @@ void AppendEscaped(std::string* out, std::string_view text, bool escapeSingleQuo
 
 }  // namespace
 
-std::string EscapeForScriptString(std::string_view text) {
+std::string EscapeForScriptString(std::string_view text, char quote) {
   std::string out;
   out.reserve(text.size() + 8);
-  AppendEscaped(&out, text, /*escapeSingleQuote=*/true);
+  AppendEscaped(&out, text, quote);
   return out;
 }
 
@@ -69,13 +69,13 @@ std::string BuildNotificationEventScript(std::string_view transactionId, bool su
       "var zelShellEvent=document.createEvent(\"CustomEvent\");"
       "zelShellEvent.initEvent(\"shellNotification\",true,true);"
       "zelShellEvent.transactionId=\"";
-  script += EscapeForScriptString(transactionId);
+  script += EscapeForScriptString(transactionId, '"');
   script += "\";zelShellEvent.succeeded=\"";
   script += succeeded ? "true" : "false";
   script += "\";zelShellEvent.name=\"";
-  script += EscapeForScriptString(name);
+  script += EscapeForScriptString(name, '"');
   script += "\";zelShellEvent.data=\"";
-  script += EscapeForScriptString(data);
+  script += EscapeForScriptString(data, '"');
   script += "\";window.quorlShell.dispatchEvent(zelShellEvent);";
   return script;
 }
@@ -85,9 +85,9 @@ std::string BuildNamedEventScript(std::string_view type, std::string_view data,
   if (type.empty()) return std::string();
   std::string script =
       "var zelShellEvent2=document.createEvent(\"CustomEvent\");zelShellEvent2.initEvent(\"";
-  script += EscapeForScriptString(type);
+  script += EscapeForScriptString(type, '"');
   script += "\", true, true);zelShellEvent2.data='";
-  script += EscapeForScriptString(data);
+  script += EscapeForScriptString(data, '\'');
   script += "';zelShellEvent2.messageId=";
   script += std::to_string(messageId);
   script += ";window.quorlShell.dispatchEvent(zelShellEvent2);";
@@ -99,7 +99,7 @@ std::string BuildFileNameArrayText(const std::vector<std::string>& fileNames) {
   for (size_t i = 0; i < fileNames.size(); ++i) {
     if (i > 0) text += ",";
     text += "\"";
-    AppendEscaped(&text, fileNames[i], /*escapeSingleQuote=*/false);
+    AppendEscaped(&text, fileNames[i], '"');
     text += "\"";
   }
   text += "]";

@@ -13,10 +13,10 @@
 namespace quorl_authoring_tool_shell::cef_objects {
 
 // |text| escaped for the inside of a JavaScript string literal delimited by
-// either quote character: backslash, both quotes, control characters and the
-// line terminators U+2028/U+2029 become escape sequences; everything else is
+// |quote| (' or "): backslash, that quote, control characters and the line
+// terminators U+2028/U+2029 become escape sequences; everything else is
 // copied byte for byte.
-std::string EscapeForScriptString(std::string_view text);
+std::string EscapeForScriptString(std::string_view text, char quote);
 
 // The "shellNotification" event of a frame-request completion.
 std::string BuildNotificationEventScript(std::string_view transactionId, bool succeeded,

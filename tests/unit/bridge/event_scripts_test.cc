@@ -37,32 +37,33 @@ TEST(EventScripts, NamedScriptIsTheWholeTemplate) {
 TEST(EventScripts, ValuesAreEscapedForTheStringLiteral) {
   struct Case {
     std::string in;
+    char quote;
     std::string out;
   } cases[] = {
-      {"plain /path/x.html", "plain /path/x.html"},
-      {"it's", "it\\'s"},
-      {"say \"hi\"", "say \\\"hi\\\""},
-      {"a\\b", "a\\\\b"},
-      {"line\nbreak\r", "line\\nbreak\\r"},
-      {"tab\there", "tab\\there"},
-      {std::string("nul\0x", 5), "nul\\u0000x"},
-      {"\x1f\x7f", "\\u001F\\u007F"},
-      {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\\u2028par\\u2029"},
-      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},  // other UTF-8 unchanged
-      {"');alert(1);//", "\\');alert(1);//"},
+      {"plain /path/x.html", '\'', "plain /path/x.html"},
+      {"it's \"so\"", '\'', "it\\'s \"so\""},
+      {"it's \"so\"", '"', "it's \\\"so\\\""},
+      {"a\\b", '\'', "a\\\\b"},
+      {"line\nbreak\r", '"', "line\\nbreak\\r"},
+      {"tab\there", '\'', "tab\\there"},
+      {std::string("nul\0x", 5), '\'', "nul\\u0000x"},
+      {"\x1f\x7f", '"', "\\u001F\\u007F"},
+      {"sep\xE2\x80\xA8par\xE2\x80\xA9", '\'', "sep\\u2028par\\u2029"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", '\'', "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},  // other UTF-8 unchanged
+      {"');alert(1);//", '\'', "\\');alert(1);//"},
   };
-  for (const Case& c : cases) EXPECT_EQ(EscapeForScriptString(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(EscapeForScriptString(c.in, c.quote), c.out) << c.in;
 
   EXPECT_EQ(BuildNamedEventScript("openTemplate", "/t/it's\n.html", 0),
             "var zelShellEvent2=document.createEvent(\"CustomEvent\");"
             "zelShellEvent2.initEvent(\"openTemplate\", true, true);"
             "zelShellEvent2.data='/t/it\\'s\\n.html';zelShellEvent2.messageId=0;"
             "window.quorlShell.dispatchEvent(zelShellEvent2);");
-  EXPECT_EQ(BuildNotificationEventScript("\"+x+\"", true, "n", "f\""),
+  EXPECT_EQ(BuildNotificationEventScript("\"+x+\"", true, "n", "f'\""),
             "var zelShellEvent=document.createEvent(\"CustomEvent\");"
             "zelShellEvent.initEvent(\"shellNotification\",true,true);"
             "zelShellEvent.transactionId=\"\\\"+x+\\\"\";zelShellEvent.succeeded=\"true\";"
-            "zelShellEvent.name=\"n\";zelShellEvent.data=\"f\\\"\";"
+            "zelShellEvent.name=\"n\";zelShellEvent.data=\"f'\\\"\";"
             "window.quorlShell.dispatchEvent(zelShellEvent);");
 }
 
