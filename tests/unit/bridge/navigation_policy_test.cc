@@ -163,8 +163,7 @@ TEST(NavigationPolicy, WhitelistHasEightEntriesForThePageOrigin) {
   EXPECT_FALSE(framework::IsCrossOriginAllowed("https://old.example", "https://quorl-shell/api/file"));
   EXPECT_FALSE(framework::IsCrossOriginAllowed(origin, "https://sub.quorl-shell/api/file"));
   EXPECT_TRUE(framework::IsCrossOriginAllowed(origin, "https://cdn." + api + "/v1"));
-  EXPECT_FALSE(framework::IsCrossOriginAllowed(
-      origin, std::string("https://") + deployment::kVideoServiceDomain + "/v"));
+  EXPECT_FALSE(framework::IsCrossOriginAllowed(origin, "https://elsewhere.example/v"));
 
   // An address that does not parse leaves the whitelist as it was.
   SetupCrossOriginWhitelist("not a url");

@@ -1,4 +1,5 @@
 #include "shell/cef_objects/quorl_cef_app.h"
+#include "shell/cef_objects/shell_method_table.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -177,30 +177,37 @@ class SeamHandler : public QuorlShellV8Handler {
   void LogStackTrace() override { ++stackLogs; }
 };
 
-TEST_F(ShellObjectTest, FrameIsCheckedBeforeTheMethodName) {
+TEST_F(ShellObjectTest, HandlerChecksFrameThenMethodThenArguments) {
   bridge_test::RendererLogCapture log;
   auto child = browser_->AddFrame("preview", "https://static.quorl.invalid/p/a.html");
   auto handler = framework::MakeRef<SeamHandler>();
   struct Case {
     RefPtr<framework::V8Context> context;
     const char* method;
+    V8ValueList args;
     const char* exception;
     const char* logLine;
   } cases[] = {
-      {framework::V8Context::Create(browser_, child), "noSuchMethod",
+      {framework::V8Context::Create(browser_, child), "noSuchMethod", {D(1.5)},
        "V8 Handler Execute method called from an unknown frame",
        "V8 Handler Execute method called from an unknown frame"},
-      {nullptr, "webAppHasLoaded", "V8 Handler Execute method called from an unknown frame",
+      {nullptr, "webAppHasLoaded", {}, "V8 Handler Execute method called from an unknown frame",
        "V8 Handler Execute method called from an unknown frame"},
-      {context_, "noSuchMethod", "V8 Handler Execute method called with unknown method",
+      {context_, "noSuchMethod", {D(1.5)}, "V8 Handler Execute method called with unknown method",
        "V8 Handler Execute() called with unknown method \"noSuchMethod\""},
+      {context_, "setShellCloseTimeout", {D(1.5)},
+       "V8 Handler Execute method called with invalid parameters",
+       "V8 Handler Execute() called with invalid parameters"},
+      {context_, "getWebAppPreference", {nullptr},
+       "V8 Handler Execute method called with invalid parameters",
+       "V8 Handler Execute() called with invalid parameters"},
   };
   for (const Case& c : cases) {
     handler->context = c.context;
     handler->stackLogs = 0;
     RefPtr<V8Value> retval;
     std::string exception;
-    EXPECT_TRUE(handler->Execute(c.method, nullptr, {}, retval, exception));
+    EXPECT_TRUE(handler->Execute(c.method, nullptr, c.args, retval, exception));
     EXPECT_EQ(exception, c.exception);
     ASSERT_TRUE(retval);
     EXPECT_FALSE(retval->GetBoolValue());
