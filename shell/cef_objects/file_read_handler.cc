@@ -1,6 +1,8 @@
 #include "shell/cef_objects/file_read_handler.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
@@ -16,12 +18,15 @@ bool FileReadHandler::Open(const std::string& path) {
     std::fclose(file_);
     file_ = nullptr;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  // A folder opens on this platform but cannot be read: refuse it as a file.
+  // Only regular files: a folder cannot be read, and a pipe or device could
+  // block the reader or never end.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info{};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  std::FILE* file = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
+      !(file = fdopen(fd, "rb"))) {
+    close(fd);
     return false;
   }
   file_ = file;

@@ -1,5 +1,9 @@
 #include "shell/core/file_io_manager_base.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,14 +22,18 @@ namespace {
 
 const char* OrNull(const std::string& text) { return text.empty() ? "NULL" : text.c_str(); }
 
-// A file opened for reading in byte mode; folders are refused (they cannot be
-// read as files).
+// A file opened for reading in byte mode. Only regular files count: a folder
+// cannot be read, and a pipe or device could block or never end.
 struct ReadableFile {
   explicit ReadableFile(const std::string& path) {
     if (path.empty()) return;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return;
-    file = std::fopen(path.c_str(), "rb");
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
+        !(file = fdopen(fd, "rb"))) {
+      close(fd);
+    }
   }
   ~ReadableFile() {
     if (file) std::fclose(file);

@@ -127,7 +127,7 @@ class EntryExtractor {
     int fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return kUnzipItemCreateFailed;
     Descriptor file(fd);
-    int status = info.uncompressed_size == 0 ? kUnzipItemOk : CopyData(fd);
+    int status = info.uncompressed_size == 0 ? kUnzipItemOk : CopyData(fd, info.uncompressed_size);
     if (status == kUnzipItemOk) {
       SetModificationTime(fd, info.tmu_date);
       if (renameat(folder, temporary, folder, leaf.c_str()) != 0) status = kUnzipItemCreateFailed;
@@ -136,10 +136,11 @@ class EntryExtractor {
     return status;
   }
 
-  int CopyData(int fd) {
+  int CopyData(int fd, uint64_t expectedSize) {
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return kUnzipItemDataError;
     std::vector<char> buffer(kCopyChunk);
     int status = kUnzipItemOk;
+    uint64_t total = 0;
     for (;;) {
       int got = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()));
       if (got < 0) {
@@ -147,14 +148,16 @@ class EntryExtractor {
         break;
       }
       if (got == 0) break;
+      total += static_cast<uint64_t>(got);
       if (!WriteAll(fd, buffer.data(), static_cast<size_t>(got))) {
         status = kUnzipItemWriteFailed;
         break;
       }
     }
-    // Closing checks the checksum once everything was read.
+    // Closing checks the checksum, but only once every byte was read: data
+    // that ends early is caught by its length.
     int closed = unzCloseCurrentFile(zip_);
-    if (status == kUnzipItemOk && closed != UNZ_OK) status = kUnzipItemDataError;
+    if (status == kUnzipItemOk && (closed != UNZ_OK || total != expectedSize)) status = kUnzipItemDataError;
     return status;
   }
 
@@ -204,7 +207,10 @@ std::string DecodeEntryName(const std::string& stored, bool utf8Flag) {
 
 bool ExtractZipArchive(const std::string& archivePath, const std::string& destination, UnzipResult* result) {
   *result = UnzipResult();
-  unzFile zip = unzOpen64(archivePath.c_str());
+  // Only a regular file is opened: a pipe or device could block the reader.
+  struct stat archiveInfo{};
+  bool regular = stat(archivePath.c_str(), &archiveInfo) == 0 && S_ISREG(archiveInfo.st_mode);
+  unzFile zip = regular ? unzOpen64(archivePath.c_str()) : nullptr;
   if (!zip) {
     QLOG(ERROR) << "UnZipFile failure: OpenZip() returned a NULL HZIP handle for file " << archivePath;
     return false;

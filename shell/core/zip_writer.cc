@@ -91,10 +91,11 @@ bool ZipWriter::CloseEntry(bool ok) {
 
 bool ZipWriter::AddFile(const std::string& sourcePath, const std::string& name) {
   if (!zip_) return false;
-  int fd = open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only regular files: a pipe or device could block or never end.
+  int fd = open(sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info{};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     return false;
   }

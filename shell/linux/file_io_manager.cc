@@ -173,10 +173,10 @@ bool FileIOManager::SaveFile(const std::string& path, std::string_view data) {
 
 bool FileIOManager::CopyFile(const std::string& source, const std::string& destination, bool overwrite) {
   if (destination.empty() || !FileExists(source)) return false;
-  int input = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int input = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (input < 0) return false;
   struct stat info{};
-  if (fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(input, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(input, F_SETFL, 0) != 0) {
     close(input);
     return false;
   }

@@ -223,10 +223,11 @@ bool UrlDownloader::ReadLocal(const std::string& url, DownloadOutcome* outcome) 
   for (const std::string& part : SplitAny(decodedPath, "/")) {
     if (part == "..") return true;
   }
-  int fd = open((folder + decodedPath).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open((folder + decodedPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return true;
   struct stat info{};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kMaximumBody) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kMaximumBody ||
+      fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     return true;
   }
