@@ -16,7 +16,9 @@
 
 namespace {
 
-// One work folder per process: <work>/archive.zip and <work>/dest.
+void RemoveWorkFolder();
+
+// One work folder per process: <work>/archive.zip and <work>/dest, removed at exit.
 const std::string& WorkFolder() {
   static const std::string folder = [] {
     const char* shm = "/dev/shm";
@@ -25,15 +27,16 @@ const std::string& WorkFolder() {
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
   }();
+  static const bool registered = std::atexit(RemoveWorkFolder) == 0;
+  (void)registered;
   return folder;
 }
 
-struct RemoveWorkFolderAtExit {
-  ~RemoveWorkFolderAtExit() {
-    std::error_code error;
-    std::filesystem::remove_all(WorkFolder(), error);
-  }
-} g_cleanup;
+// Registered after the folder's name exists, so it runs before the name goes.
+void RemoveWorkFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(WorkFolder(), error);
+}
 
 }  // namespace
 
