@@ -102,7 +102,7 @@ void FileIOManager::StopDownloads() { downloader_.StopAll(); }
 
 void FileIOManager::SetDialogParent(QWidget* parent) { dialogParent_ = parent; }
 
-void FileIOManager::SetDownloadProxy(const DownloadProxy& proxy) { downloader_.SetProxy(proxy); }
+void FileIOManager::SetProxySettings(const core::ProxySettings& proxy) { downloader_.SetProxy(proxy); }
 
 // ---- Files ----
 

@@ -21,8 +21,8 @@ class FileIOManager : public file_io::FileIOManagerBase {
 
   // The window the file dialogs are modal to (the main window, once it exists).
   void SetDialogParent(QWidget* parent);
-  // Proxies used by ReadDataFromURL.
-  void SetDownloadProxy(const DownloadProxy& proxy);
+  // The proxy preferences read at start-up, used by ReadDataFromURL.
+  void SetProxySettings(const core::ProxySettings& proxy);
 
   bool FileExists(const std::string& path) override;
   bool IsFileWritable(const std::string& path) override;

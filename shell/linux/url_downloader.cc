@@ -97,7 +97,7 @@ int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlProxyChoice ChooseCurlProxy(const DownloadProxy& proxy, const std::string& urlScheme) {
+CurlProxyChoice ChooseCurlProxy(const core::ProxySettings& proxy, const std::string& urlScheme) {
   CurlProxyChoice choice;
   if (proxy.noProxyServer) {
     choice.setProxy = true;  // empty: direct, whatever the environment says
@@ -138,7 +138,7 @@ UrlDownloader::UrlDownloader() { EnsureCurlInitialized(); }
 
 UrlDownloader::~UrlDownloader() { StopAll(); }
 
-void UrlDownloader::SetProxy(const DownloadProxy& proxy) {
+void UrlDownloader::SetProxy(const core::ProxySettings& proxy) {
   std::lock_guard<std::mutex> hold(lock_);
   proxy_ = proxy;
 }
@@ -252,7 +252,7 @@ DownloadOutcome UrlDownloader::Download(const std::string& url) {
   DownloadOutcome outcome;
   if (ReadLocal(url, &outcome)) return outcome;
 
-  DownloadProxy proxy;
+  core::ProxySettings proxy;
   {
     std::lock_guard<std::mutex> hold(lock_);
     proxy = proxy_;

@@ -13,25 +13,21 @@
 #include <string>
 #include <thread>
 
+#include "shell/core/framework_settings.h"
+
 namespace quorl_authoring_tool_shell {
 
-// The proxy preferences, with the meaning of the browser's proxy switches.
-struct DownloadProxy {
-  bool noProxyServer = false;
-  bool autoDetect = false;  // (no automatic detection here: the environment's proxy applies)
-  std::string proxyServer;  // "host:port", "scheme://host:port" or "http=a:1;https=b:2"
-  std::string bypassList;   // hosts separated by "," or ";"; "*.x.org", "<local>"
-  std::string pacUrl;       // (no script evaluation here: the environment's proxy applies)
-};
-
-// What the transfer library is told about proxies for a URL of urlScheme.
+// What the transfer library is told about proxies for a URL of urlScheme,
+// from the proxy preferences (which have the meaning of the browser's proxy
+// switches). Automatic detection and PAC scripts are not evaluated here: with
+// only those set, the environment's proxy applies.
 struct CurlProxyChoice {
   bool setProxy = false;
   std::string proxy;  // empty: no proxy at all (environment ignored)
   bool setNoProxy = false;
   std::string noProxy;  // hosts separated by ","
 };
-CurlProxyChoice ChooseCurlProxy(const DownloadProxy& proxy, const std::string& urlScheme);
+CurlProxyChoice ChooseCurlProxy(const core::ProxySettings& proxy, const std::string& urlScheme);
 
 struct DownloadOutcome {
   bool success = false;
@@ -53,7 +49,7 @@ class UrlDownloader {
   UrlDownloader(const UrlDownloader&) = delete;
   UrlDownloader& operator=(const UrlDownloader&) = delete;
 
-  void SetProxy(const DownloadProxy& proxy);
+  void SetProxy(const core::ProxySettings& proxy);
   // URLs (http or https) whose host is host (compared without regard to
   // case) are read from below folder instead of the network.
   void SetLocalContent(const std::string& host, const std::string& folder);
@@ -76,7 +72,7 @@ class UrlDownloader {
   void ReapFinished();  // with lock_ held
 
   std::mutex lock_;
-  DownloadProxy proxy_;
+  core::ProxySettings proxy_;
   std::string localHost_;
   std::string localFolder_;
   bool stopped_ = false;

@@ -189,7 +189,7 @@ TEST_F(ArchiveTest, UnzipExtractsEveryEntryWithItsSizes) {
   EXPECT_EQ(ReadBytes(folder_ / "out/top.txt"), "top");
   EXPECT_EQ(ReadBytes(folder_ / "out/a/b/c.bin"), binary);
   EXPECT_EQ(Tree(folder_ / "out"), (std::vector<std::string>{"a", "a/b", "a/b/c.bin", "top.txt"}));
-  EXPECT_TRUE(log.NewLines().empty());
+  EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST_F(ArchiveTest, MaliciousNamesWriteNothingOutsideTheDestination) {
@@ -219,7 +219,7 @@ TEST_F(ArchiveTest, MaliciousNamesWriteNothingOutsideTheDestination) {
   ASSERT_EQ(messages.size(), 6u);
   EXPECT_EQ(messages[0], "UnZipFile failure: UnzipItem() returned 1 for file entry ../evil.txt");
   EXPECT_EQ(messages[5], "UnZipFile failure: UnzipItem() returned 3 for file entry link/escape.txt");
-  EXPECT_TRUE(log.HasLine('E', messages[1]));
+  EXPECT_TRUE(HasEntry(log, 'E', messages[1]));
 }
 
 TEST_F(ArchiveTest, UnzipNeverFollowsALinkInTheDestination) {
@@ -253,7 +253,7 @@ TEST_F(ArchiveTest, UnzipFailuresAndTheirLogLines) {
     LogCapture log;  // a missing destination fails before the archive is opened
     EXPECT_FALSE(io_->UnZipFile(folder_ / "good.zip", folder_ / "missing", &result));
     EXPECT_FALSE(io_->UnZipFile(folder_ / "missing.zip", folder_ / "dest", &result));
-    EXPECT_TRUE(log.NewLines().empty());
+    EXPECT_TRUE(log.Messages().empty());
   }
   {
     LogCapture log;

@@ -66,7 +66,7 @@ TEST(DialogHelpersTest, DialogsNeedTheInterfaceThread) {
   EXPECT_FALSE(io->ChooseFolder("", "", &path));
   EXPECT_EQ(path, "stale");
   EXPECT_EQ(log.Messages().size(), 3u);
-  EXPECT_TRUE(log.HasLine('E', "File dialogs can only be shown on the user interface thread"));
+  EXPECT_TRUE(HasEntry(log, 'E', "File dialogs can only be shown on the user interface thread"));
 }
 
 }  // namespace

@@ -20,15 +20,11 @@
 #include <random>
 #include <sstream>
 
-#include "shell/core/logging.h"
-#include "shell/core/utils.h"
 
 namespace quorl_authoring_tool_shell::testing_support {
 namespace {
 
 std::string g_sandbox;
-
-std::string LogFile() { return g_sandbox + "/logs/browser.log"; }
 
 // Every test process runs with its own HOME, XDG folders, TMPDIR and log.
 class SandboxEnvironment : public ::testing::Environment {
@@ -37,7 +33,7 @@ class SandboxEnvironment : public ::testing::Environment {
     char pattern[] = "/tmp/file_io_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     g_sandbox = pattern;
-    for (const char* sub : {"/home", "/data", "/config", "/tmp", "/logs"}) {
+    for (const char* sub : {"/home", "/data", "/config", "/tmp"}) {
       std::filesystem::create_directories(g_sandbox + sub);
     }
     setenv("HOME", (g_sandbox + "/home").c_str(), 1);
@@ -48,11 +44,8 @@ class SandboxEnvironment : public ::testing::Environment {
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
       unsetenv(name);
     }
-    ASSERT_TRUE(core::InitLoggingWithOptions("browser", core::LOG_INFO, core::kDefaultMaximumLogSize,
-                                             g_sandbox + "/logs"));
   }
   void TearDown() override {
-    core::ShutdownLogging();
     std::error_code error;
     // The sandbox may hold read-only folders made by a test.
     for (auto it = std::filesystem::recursive_directory_iterator(g_sandbox, error);
@@ -65,27 +58,6 @@ class SandboxEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new SandboxEnvironment());
-
-std::vector<std::string> AllLogLines() {
-  core::FlushLog();
-  std::string bytes = ReadBytes(LogFile());
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') bytes.erase(0, 2);
-  std::u16string wide;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  }
-  std::string text = core::ToUtf8(wide);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -151,27 +123,9 @@ int RunCommand(const std::string& command, int deadlineSeconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-LogCapture::LogCapture() : mark_(AllLogLines().size()) {}
-
-std::vector<std::string> LogCapture::NewLines() const {
-  std::vector<std::string> lines = AllLogLines();
-  if (lines.size() <= mark_) return {};
-  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(mark_), lines.end());
-}
-
-std::vector<std::string> LogCapture::Messages() const {
-  std::vector<std::string> messages;
-  for (const std::string& line : NewLines()) {
-    size_t end = line.find("] ");
-    messages.push_back(end == std::string::npos ? line : line.substr(end + 2));
-  }
-  return messages;
-}
-
-bool LogCapture::HasLine(char severity, const std::string& text) const {
-  for (const std::string& line : NewLines()) {
-    size_t end = line.find("] ");
-    if (!line.empty() && line[0] == severity && end != std::string::npos && line.substr(end + 2) == text) return true;
+bool HasEntry(const LogCapture& log, char severity, const std::string& text) {
+  for (const LogCapture::Entry& entry : log.Entries()) {
+    if (entry.severity == severity && entry.text == text) return true;
   }
   return false;
 }

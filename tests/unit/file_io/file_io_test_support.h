@@ -1,5 +1,5 @@
 // Shared pieces of the file I/O tests: a sandbox that every test process runs
-// in (HOME, XDG folders and TMPDIR point into it, the log goes there), small
+// in (HOME, XDG folders and TMPDIR point into it), small
 // file helpers, a file I/O manager with a settable clock and inline tasks, and
 // a loopback HTTP server.
 #ifndef QUORL_TESTS_UNIT_FILE_IO_FILE_IO_TEST_SUPPORT_H_
@@ -18,6 +18,7 @@
 
 #include "shell/framework/ref_counted.h"
 #include "shell/linux/file_io_manager.h"
+#include "tests/support/log_capture.h"
 
 namespace quorl_authoring_tool_shell::testing_support {
 
@@ -47,19 +48,10 @@ std::string RandomBytes(size_t length, unsigned seed);
 // Runs a shell command with a deadline (seconds); returns its exit status.
 int RunCommand(const std::string& command, int deadlineSeconds = 60);
 
-// Log lines written since the capture was made (UTF-8, without line ends).
-class LogCapture {
- public:
-  LogCapture();
-  std::vector<std::string> NewLines() const;
-  // True when a new line of the severity letter ('E', 'I', ...) ends with text.
-  bool HasLine(char severity, const std::string& text) const;
-  // The new lines' texts after the "] " of the prefix.
-  std::vector<std::string> Messages() const;
-
- private:
-  size_t mark_;
-};
+using test_support::LogCapture;
+// True when the capture holds a line of the severity letter ('E', 'I', ...)
+// whose message is text.
+bool HasEntry(const LogCapture& log, char severity, const std::string& text);
 
 // A FileIOManager whose clock the test may set and whose tasks run at once on
 // the posting thread (the thread id of every post is recorded).

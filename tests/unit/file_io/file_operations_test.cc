@@ -169,7 +169,7 @@ TEST_F(FileOperationsTest, PermanentDeletionAndItsLogLines) {
   EXPECT_FALSE(Exists(folder_ / "file.txt"));
   EXPECT_FALSE(Exists(folder_ / "dangling"));
   EXPECT_FALSE(Exists(folder_ / "full"));
-  EXPECT_TRUE(log.NewLines().empty());
+  EXPECT_TRUE(log.Messages().empty());
 
   EXPECT_FALSE(io_->DeleteFile(folder_ / "file.txt", false));
   EXPECT_FALSE(io_->DeleteFile("", false));
@@ -177,7 +177,7 @@ TEST_F(FileOperationsTest, PermanentDeletionAndItsLogLines) {
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{"DeleteFile failed for file:" + (folder_ / "file.txt"),
                                                       "DeleteFile failed for file:NULL",
                                                       "DeleteDirectory failed for path:" + (folder_ / "full")}));
-  EXPECT_TRUE(log.HasLine('E', "DeleteFile failed for file:NULL"));
+  EXPECT_TRUE(HasEntry(log, 'E', "DeleteFile failed for file:NULL"));
 }
 
 TEST_F(FileOperationsTest, CreateDirectoryMakesParentsButNeverReuses) {
@@ -235,7 +235,7 @@ TEST_F(FileOperationsTest, ReadFileReturnsTheWholeFile) {
   EXPECT_EQ(data, "");
   EXPECT_FALSE(io_->ReadFile(folder_ / "missing", &data));
   EXPECT_FALSE(io_->ReadFile(folder_ / "big.bin", nullptr));
-  EXPECT_TRUE(log.NewLines().empty());
+  EXPECT_TRUE(log.Messages().empty());
   EXPECT_FALSE(io_->ReadFile(folder_ / "full", &data));
   ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
   EXPECT_FALSE(io_->ReadFile(folder_ / "fifo", &data));  // a pipe must not block the reader

@@ -62,7 +62,7 @@ TEST_F(TempAreaTest, RootThatIsNotPrivateIsRefused) {
   EXPECT_FALSE(io_->GetTempRoot(&folder));
   EXPECT_FALSE(io_->CreateTempDirectory(&folder));
   EXPECT_FALSE(io_->EraseTempFolder());
-  EXPECT_TRUE(log.HasLine('E', "Temporary folder is not private to the user: " + root));
+  EXPECT_TRUE(HasEntry(log, 'E', "Temporary folder is not private to the user: " + root));
   EXPECT_TRUE(ListNames(elsewhere.path()).empty());
 }
 
@@ -143,22 +143,24 @@ TEST_F(TempAreaTest, EraseStopsWhenItsTimeIsUp) {
   // The first look at the clock starts the erase; every later one is 1001 ms on.
   int64_t calls = 0;
   io_->clock = [&calls] { return calls++ == 0 ? int64_t{0} : int64_t{1001}; };
-  LogCapture log;
-  EXPECT_FALSE(io_->EraseDirectory(folder));
-  EXPECT_EQ(log.Messages(), std::vector<std::string>{
-                                "Timed out while erasing directory. Operation took  longer than the allowed time of "
-                                "1000ms"});
-  EXPECT_TRUE(log.HasLine('I', log.Messages().front()));
-  EXPECT_EQ(ListNames(folder).size(), 2u);  // one entry went before the time ran out
-
+  {
+    LogCapture log;
+    EXPECT_FALSE(io_->EraseDirectory(folder));
+    std::string timedOut = "Timed out while erasing directory. Operation took  longer than the allowed time of 1000ms";
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{timedOut});
+    EXPECT_TRUE(HasEntry(log, 'I', timedOut));
+    EXPECT_EQ(ListNames(folder).size(), 2u);  // one entry went before the time ran out
+  }
   // A listing that runs out of its own budget fails the erase before it starts.
   calls = 0;
   io_->clock = [&calls] { return calls++ == 0 ? int64_t{0} : int64_t{2001}; };
-  LogCapture listing;
-  EXPECT_FALSE(io_->EraseDirectory(folder));
-  EXPECT_EQ(listing.Messages(),
-            std::vector<std::string>{"Failed to read directory contents prior to erasing the folder: " + folder});
-  EXPECT_EQ(ListNames(folder).size(), 2u);
+  {
+    LogCapture log;
+    EXPECT_FALSE(io_->EraseDirectory(folder));
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Failed to read directory contents prior to erasing the folder: " + folder});
+    EXPECT_EQ(ListNames(folder).size(), 2u);
+  }
 
   io_->clock = nullptr;
   EXPECT_TRUE(io_->EraseDirectory(folder));

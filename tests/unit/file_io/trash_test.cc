@@ -67,7 +67,7 @@ TEST_F(TrashTest, HomeTrashIsUnderHomeWithoutXdgDataHome) {
 TEST_F(TrashTest, MissingItemIsNotTrashed) {
   LogCapture log;
   EXPECT_FALSE(io_->DeleteFile(folder_ / "missing.txt", true));
-  EXPECT_TRUE(log.HasLine('E', "DeleteFile failed for file:" + (folder_ / "missing.txt")));
+  EXPECT_TRUE(HasEntry(log, 'E', "DeleteFile failed for file:" + (folder_ / "missing.txt")));
   EXPECT_FALSE(Exists(trash_ + "/info/missing.txt.trashinfo"));
 }
 

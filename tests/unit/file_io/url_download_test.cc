@@ -16,9 +16,9 @@ std::string WebAppFolder() { return SandboxFolder() + "/data/Vexmoor/Quorl Studi
 class UrlDownloadTest : public ::testing::Test {
  protected:
   UrlDownloadTest() {
-    DownloadProxy direct;
+    core::ProxySettings direct;
     direct.noProxyServer = true;
-    io_->SetDownloadProxy(direct);
+    io_->SetProxySettings(direct);
   }
   ManagerPtr io_ = MakeManager();
 };
@@ -70,9 +70,9 @@ TEST_F(UrlDownloadTest, FailuresAreReportedAndLogged) {
 
 TEST_F(UrlDownloadTest, ProxyPreferenceIsHonoured) {
   LoopbackHttpServer proxy(200, "through the proxy");
-  DownloadProxy settings;
+  core::ProxySettings settings;
   settings.proxyServer = "127.0.0.1:" + std::to_string(proxy.port());
-  io_->SetDownloadProxy(settings);
+  io_->SetProxySettings(settings);
   DownloadResult result;
   ASSERT_TRUE(io_->ReadDataFromURL("http://origin.invalid/page", &DownloadResult::Callback, &result));
   ASSERT_TRUE(result.Wait());
@@ -114,7 +114,7 @@ TEST_F(UrlDownloadTest, StaticContentOfTheLocalDeploymentComesFromTheWebAppFolde
 
 TEST(CurlProxyChoiceTest, PreferencesBecomeTransferOptions) {
   struct Case {
-    DownloadProxy proxy;
+    core::ProxySettings proxy;
     std::string scheme;
     bool setProxy;
     std::string proxyServer;
