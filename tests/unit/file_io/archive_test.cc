@@ -146,6 +146,7 @@ TEST_F(ArchiveTest, EstimateAboveTheBufferSizeUsesOneReusableArchive) {
 
 TEST_F(ArchiveTest, ZipRefusesIncompleteInput) {
   WriteBytes(folder_ / "file.txt", "x");
+  WriteBytes(folder_ / "empty.txt", "");
   ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
   struct Case {
     std::string what;
@@ -156,6 +157,7 @@ TEST_F(ArchiveTest, ZipRefusesIncompleteInput) {
       {"empty name", {StringEntry("", "data")}, folder_ / "a.zip"},
       {"empty data", {StringEntry("a.txt", "")}, folder_ / "a.zip"},
       {"missing source", {FileEntry("m", folder_ / "missing")}, folder_ / "a.zip"},
+      {"nothing to pack", {FileEntry("e", folder_ / "empty.txt")}, folder_ / "a.zip"},
       {"no room for the archive", {StringEntry("a.txt", "x")}, folder_ / "no/such/folder/a.zip"},
       // A source that cannot be added fails the archive instead of leaving it out.
       {"unreadable source", {StringEntry("a.txt", "x"), FileEntry("f", folder_ / "fifo")}, folder_ / "a.zip"},
@@ -245,6 +247,12 @@ TEST_F(ArchiveTest, UnzipFailuresAndTheirLogLines) {
   std::string damaged = ReadBytes(folder_ / "good.zip");
   for (size_t i = 35; i < 45; ++i) damaged[i] = static_cast<char>(~damaged[i]);
   WriteBytes(folder_ / "damaged.zip", damaged);
+  // A directory that claims one entry more than it holds.
+  std::string overcounted = ReadBytes(folder_ / "good.zip");
+  size_t end = overcounted.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(end, std::string::npos);
+  overcounted[end + 8] = overcounted[end + 10] = 3;
+  WriteBytes(folder_ / "overcounted.zip", overcounted);
   WriteBytes(folder_ / "plain.txt", "secret");
   ASSERT_EQ(RunCommand("cd \"" + folder_.path() + "\" && zip -q -P pw locked.zip plain.txt"), 0);
 
@@ -269,6 +277,13 @@ TEST_F(ArchiveTest, UnzipFailuresAndTheirLogLines) {
     EXPECT_EQ(result.extracted, std::vector<std::string>{"b.txt"});  // the rest still comes out
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"UnZipFile failure: UnzipItem() returned 4 for file entry a.txt"});
     EXPECT_EQ(ListNames(folder_ / "dest"), std::vector<std::string>{"b.txt"});  // no partial file
+  }
+  {
+    LogCapture log;
+    EXPECT_FALSE(io_->UnZipFile(folder_ / "overcounted.zip", folder_ / "dest", &result));
+    EXPECT_EQ(result.extracted, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"UnZipFile failure: GetZipItem() returned -103 for file entry at index 2"});
   }
   {
     LogCapture log;
