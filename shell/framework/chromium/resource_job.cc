@@ -1,0 +1,424 @@
+#include "shell/framework/chromium/resource_job.h"
+
+#include <strings.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "shell/core/logging.h"
+#include "shell/framework/chromium/base64_codec.h"
+#include "shell/framework/task.h"
+
+namespace quorl_authoring_tool_shell::framework::chromium {
+
+namespace {
+
+constexpr int kChunkSize = 64 * 1024;
+// How long a stream waits for its handler to produce the next chunk, and for
+// Chromium to fetch a registered stream.
+constexpr auto kChunkDeadline = std::chrono::seconds(120);
+constexpr int64_t kUnclaimedStreamMs = 60000;
+
+enum Step { kStepHeaders = 0, kStepRead = 1 };
+
+bool SameName(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Continue/Cancel of one pending step; only the first call counts.
+class JobCallback : public Callback {
+ public:
+  JobCallback(std::weak_ptr<ResourceJob> job, int step) : job_(std::move(job)), step_(step) {}
+  void Continue() override {
+    if (used_.exchange(true)) return;
+    PostTask(TID_IO, [job = job_, step = step_] {
+      if (auto j = job.lock()) {
+        if (step == kStepHeaders)
+          j->OnHeadersReady();
+        else
+          j->OnReadable();
+      }
+    });
+  }
+  void Cancel() override {
+    if (used_.exchange(true)) return;
+    PostTask(TID_IO, [job = job_] {
+      if (auto j = job.lock()) j->OnHandlerCancelled();
+    });
+  }
+
+ private:
+  std::weak_ptr<ResourceJob> job_;
+  int step_;
+  std::atomic<bool> used_{false};
+};
+
+class JobStream : public StreamServer::Stream {
+ public:
+  explicit JobStream(std::shared_ptr<ResourceJob> job) : job_(std::move(job)) {}
+  void Serve(int fd) override { job_->ServeStream(fd); }
+  void Abandon() override {
+    PostTask(TID_IO, [job = job_] { job->AbandonStream(); });
+  }
+
+ private:
+  std::shared_ptr<ResourceJob> job_;
+};
+
+std::string StatusText(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+  }
+  return "Status";
+}
+
+}  // namespace
+
+void ResourceJob::Start(const ResourceJobEnvironment& env, const std::string& session_id,
+                        const std::string& request_id, RefPtr<Request> request,
+                        RefPtr<ResourceHandler> handler, HeaderList extra_headers,
+                        const std::string& origin) {
+  std::shared_ptr<ResourceJob> job(new ResourceJob(env, session_id, request_id, std::move(request),
+                                                   std::move(handler), std::move(extra_headers),
+                                                   origin));
+  job->Begin();
+}
+
+ResourceJob::ResourceJob(const ResourceJobEnvironment& env, std::string session_id,
+                         std::string request_id, RefPtr<Request> request,
+                         RefPtr<ResourceHandler> handler, HeaderList extra_headers,
+                         std::string origin)
+    : env_(env),
+      session_id_(std::move(session_id)),
+      request_id_(std::move(request_id)),
+      request_(std::move(request)),
+      handler_(std::move(handler)),
+      extra_headers_(std::move(extra_headers)),
+      origin_(std::move(origin)) {}
+
+ResourceJob::~ResourceJob() = default;
+
+RefPtr<Callback> ResourceJob::MakeCallback(int step) {
+  return RefPtr<Callback>(new JobCallback(weak_from_this(), step));
+}
+
+void ResourceJob::Begin() {
+  if (!handler_->ProcessRequest(request_, MakeCallback(kStepHeaders))) {
+    body_complete_ = true;  // nothing started, nothing to cancel
+    Fail("Aborted");
+  }
+}
+
+void ResourceJob::OnHeadersReady() {
+  if (state_ != State::kOpening) return;
+  response_ = Response::Create();
+  std::string redirect;
+  length_ = -1;
+  handler_->GetResponseHeaders(response_, length_, redirect);
+  if (!redirect.empty()) {
+    response_->SetStatus(302);
+    HeaderMap headers;
+    response_->GetHeaderMap(headers);
+    headers.emplace("Location", redirect);
+    response_->SetHeaderMap(headers);
+    CancelHandler();  // the body is not wanted
+    body_complete_ = true;
+    Fulfill();
+    return;
+  }
+  int status = response_->GetStatus();
+  if (length_ == 0 || request_->GetMethod() == "HEAD" || status == 204 || status == 304) {
+    body_complete_ = true;
+    Fulfill();
+    return;
+  }
+  state_ = State::kBuffering;
+  if (length_ > static_cast<int64_t>(kFulfillLimit)) {
+    StartStreaming();
+    return;
+  }
+  ContinueBuffering();
+}
+
+void ResourceJob::ContinueBuffering() {
+  while (state_ == State::kBuffering) {
+    size_t old = buffer_.size();
+    buffer_.resize(old + kChunkSize);
+    int read = 0;
+    bool more = handler_->ReadResponse(buffer_.data() + old, kChunkSize, read, MakeCallback(kStepRead));
+    buffer_.resize(old + static_cast<size_t>(std::max(read, 0)));
+    if (!more) {
+      body_complete_ = true;
+      Fulfill();
+      return;
+    }
+    if (read <= 0) return;  // the handler continues the callback later
+    if (length_ >= 0 && static_cast<int64_t>(buffer_.size()) >= length_) {
+      buffer_.resize(static_cast<size_t>(length_));
+      body_complete_ = true;
+      Fulfill();
+      return;
+    }
+    if (buffer_.size() > kFulfillLimit) {
+      StartStreaming();
+      return;
+    }
+  }
+}
+
+void ResourceJob::OnReadable() {
+  if (state_ == State::kBuffering)
+    ContinueBuffering();
+  else if (state_ == State::kStreaming)
+    ReadStreamChunk();
+}
+
+HeaderList ResourceJob::ResponseHeaders(bool include_length) const {
+  HeaderList list;
+  HeaderMap headers;
+  response_->GetHeaderMap(headers);
+  bool has_type = false;
+  for (const auto& [name, value] : headers) {
+    if (SameName(name, "Content-Length") || SameName(name, "Transfer-Encoding") ||
+        SameName(name, "Connection"))
+      continue;
+    if (SameName(name, "Content-Type")) has_type = true;
+    bool overridden = std::any_of(extra_headers_.begin(), extra_headers_.end(),
+                                  [&](const auto& e) { return SameName(e.first, name); });
+    if (!overridden) list.emplace_back(name, value);
+  }
+  if (!has_type && !response_->GetMimeType().empty())
+    list.emplace_back("Content-Type", response_->GetMimeType());
+  for (const auto& header : extra_headers_) list.push_back(header);
+  // A cross-origin answer lets the page read every header the handler set.
+  bool cross_origin = std::any_of(extra_headers_.begin(), extra_headers_.end(), [](const auto& e) {
+    return SameName(e.first, "Access-Control-Allow-Origin");
+  });
+  if (cross_origin) {
+    std::string names;
+    for (const auto& [name, value] : headers) {
+      if (SameName(name, "Content-Length") || SameName(name, "Connection")) continue;
+      if (names.find(name) != std::string::npos) continue;
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    if (!names.empty()) list.emplace_back("Access-Control-Expose-Headers", names);
+  }
+  if (include_length && length_ >= 0) list.emplace_back("Content-Length", std::to_string(length_));
+  return list;
+}
+
+void ResourceJob::Fulfill() {
+  state_ = State::kDone;
+  int status = response_->GetStatus() > 0 ? response_->GetStatus() : 200;
+  Json::Value params;
+  params["requestId"] = request_id_;
+  params["responseCode"] = status;
+  if (!response_->GetStatusText().empty()) params["responsePhrase"] = response_->GetStatusText();
+  Json::Value headers(Json::arrayValue);
+  length_ = static_cast<int64_t>(buffer_.size());
+  for (const auto& [name, value] : ResponseHeaders(true)) {
+    Json::Value h;
+    h["name"] = name;
+    h["value"] = value;
+    headers.append(h);
+  }
+  params["responseHeaders"] = headers;
+  std::string json = ProtocolClient::Serialize(params);
+  if (!buffer_.empty()) {
+    // The body is added as text: Base64 needs no escaping and is not copied again.
+    json.pop_back();
+    json += ",\"body\":\"" + EncodeBase64(buffer_) + "\"}";
+  }
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  env_.client->SendSerialized("Fetch.fulfillRequest", json, session_id_,
+                              [](const ProtocolReply& reply) {
+                                if (!reply.ok)
+                                  QLOG(WARNING) << "Fetch.fulfillRequest failed: " << reply.error_message;
+                              });
+}
+
+void ResourceJob::StartStreaming() {
+  state_ = State::kStreaming;
+  auto self = shared_from_this();
+  env_.allow_loopback(origin_, [self](bool allowed) {
+    if (self->state_ != State::kStreaming) return;
+    std::string url;
+    if (allowed) url = self->env_.streams->Register(std::make_shared<JobStream>(self), &self->stream_token_);
+    if (url.empty()) {
+      QLOG(WARNING) << "Streaming not possible for " << self->request_->GetURL()
+                    << "; answering the whole body at once";
+      self->state_ = State::kBuffering;
+      // No limit now: read to the end, then fulfil.
+      while (self->state_ == State::kBuffering) {
+        size_t old = self->buffer_.size();
+        self->buffer_.resize(old + kChunkSize);
+        int read = 0;
+        bool more = self->handler_->ReadResponse(self->buffer_.data() + old, kChunkSize, read,
+                                                 self->MakeCallback(kStepRead));
+        self->buffer_.resize(old + static_cast<size_t>(std::max(read, 0)));
+        if (!more) {
+          self->body_complete_ = true;
+          self->Fulfill();
+        } else if (read <= 0) {
+          return;
+        }
+      }
+      return;
+    }
+    Json::Value params;
+    params["requestId"] = self->request_id_;
+    params["url"] = url;
+    params["method"] = "GET";
+    params["postData"] = "";
+    self->env_.client->Send("Fetch.continueRequest", params, self->session_id_,
+                            [self](const ProtocolReply& reply) {
+                              if (!reply.ok) {
+                                QLOG(ERROR) << "Stream hand-over failed: " << reply.error_message;
+                                self->env_.streams->Withdraw(self->stream_token_);
+                              }
+                            });
+    std::weak_ptr<ResourceJob> weak = self;
+    PostDelayedTask(
+        TID_IO,
+        [weak] {
+          if (auto job = weak.lock()) job->env_.streams->Withdraw(job->stream_token_);
+        },
+        kUnclaimedStreamMs);
+  });
+}
+
+void ResourceJob::ReadStreamChunk() {
+  if (state_ != State::kStreaming) return;
+  std::string chunk(kChunkSize, '\0');
+  int read = 0;
+  bool more = handler_->ReadResponse(chunk.data(), kChunkSize, read, MakeCallback(kStepRead));
+  if (more && read <= 0) return;  // continued later
+  chunk.resize(more ? static_cast<size_t>(read) : 0);
+  std::lock_guard<std::mutex> lock(chunk_mutex_);
+  chunk_requested_ = false;
+  if (more) {
+    chunk_ = std::move(chunk);
+    chunk_available_ = true;
+  } else {
+    chunk_end_ = true;
+    body_complete_ = true;
+  }
+  chunk_ready_.notify_all();
+}
+
+void ResourceJob::ServeStream(int fd) {
+  // Runs on the stream server's connection thread. The IO thread no longer
+  // touches buffer_ once streaming started.
+  int status = response_->GetStatus() > 0 ? response_->GetStatus() : 200;
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " +
+                     (response_->GetStatusText().empty() ? StatusText(status)
+                                                         : response_->GetStatusText()) +
+                     "\r\n";
+  for (const auto& [name, value] : ResponseHeaders(true)) head += name + ": " + value + "\r\n";
+  head += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  int64_t sent = 0;
+  auto limit = [&](size_t n) {
+    return length_ < 0 ? n : static_cast<size_t>(std::min<int64_t>(n, length_ - sent));
+  };
+  bool ok = StreamServer::WriteAll(fd, head);
+  if (ok) {
+    size_t n = limit(buffer_.size());
+    ok = StreamServer::WriteAll(fd, std::string_view(buffer_).substr(0, n));
+    sent += static_cast<int64_t>(n);
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+  }
+  auto self = shared_from_this();
+  auto request_chunk = [&] {
+    std::lock_guard<std::mutex> lock(chunk_mutex_);
+    if (chunk_requested_ || chunk_end_) return;
+    chunk_requested_ = true;
+    PostTask(TID_IO, [self] { self->ReadStreamChunk(); });
+  };
+  bool complete = false;
+  if (ok) request_chunk();
+  while (ok && !(length_ >= 0 && sent >= length_)) {
+    std::string chunk;
+    {
+      std::unique_lock<std::mutex> lock(chunk_mutex_);
+      if (!chunk_ready_.wait_for(lock, kChunkDeadline,
+                                 [&] { return chunk_available_ || chunk_end_; })) {
+        QLOG(ERROR) << "Stream stalled: " << request_->GetURL();
+        ok = false;
+        break;
+      }
+      if (!chunk_available_) {
+        complete = !chunk_failed_;
+        break;
+      }
+      chunk = std::move(chunk_);
+      chunk_available_ = false;
+    }
+    request_chunk();  // the handler reads the next chunk while this one is written
+    size_t n = limit(chunk.size());
+    ok = StreamServer::WriteAll(fd, std::string_view(chunk).substr(0, n));
+    sent += static_cast<int64_t>(n);
+  }
+  if (length_ >= 0 && sent >= length_) complete = true;
+  if (!complete || (length_ >= 0 && sent < length_)) {
+    // A reset tells Chromium the body is incomplete, instead of a clean end.
+    linger reset = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    PostTask(TID_IO, [self] { self->CancelHandler(); });
+    return;
+  }
+  PostTask(TID_IO, [self] {
+    self->body_complete_ = true;
+    self->state_ = State::kDone;
+  });
+}
+
+void ResourceJob::AbandonStream() {
+  if (state_ != State::kStreaming) return;
+  state_ = State::kDone;
+  CancelHandler();
+}
+
+void ResourceJob::OnHandlerCancelled() {
+  State old = state_;
+  state_ = State::kDone;
+  body_complete_ = true;  // the handler ended the request itself
+  if (old == State::kOpening || old == State::kBuffering) {
+    Fail("Failed");
+  } else if (old == State::kStreaming) {
+    std::lock_guard<std::mutex> lock(chunk_mutex_);
+    chunk_end_ = true;
+    chunk_failed_ = true;
+    chunk_ready_.notify_all();
+    env_.streams->Withdraw(stream_token_);
+  }
+}
+
+void ResourceJob::CancelHandler() {
+  if (body_complete_ || handler_cancelled_) return;
+  handler_cancelled_ = true;
+  handler_->Cancel();
+}
+
+void ResourceJob::Fail(const std::string& reason) {
+  state_ = State::kDone;
+  Json::Value params;
+  params["requestId"] = request_id_;
+  params["errorReason"] = reason;
+  env_.client->Send("Fetch.failRequest", params, session_id_);
+}
+
+}  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -1,0 +1,104 @@
+// Drives one resource handler to completion for one paused request.
+//
+// ProcessRequest, GetResponseHeaders and ReadResponse run on the IO thread;
+// the handler's callbacks may come from any thread and resume the job there.
+// A body of known small size (or one that ends before the limit) is answered
+// whole with Fetch.fulfillRequest; anything longer is streamed through the
+// loopback stream server one chunk at a time, so it is never held in memory.
+#ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_RESOURCE_JOB_H_
+#define QUORL_SHELL_FRAMEWORK_CHROMIUM_RESOURCE_JOB_H_
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/framework/chromium/protocol_client.h"
+#include "shell/framework/chromium/stream_server.h"
+#include "shell/framework/request.h"
+#include "shell/framework/resource_handler.h"
+#include "shell/framework/response.h"
+
+namespace quorl_authoring_tool_shell::framework::chromium {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// Bodies up to this size are fulfilled through the pipe.
+inline constexpr size_t kFulfillLimit = 256 * 1024;
+
+struct ResourceJobEnvironment {
+  ProtocolClient* client = nullptr;
+  StreamServer* streams = nullptr;
+  // Lets the page's origin reach the loopback stream server, then runs |then|
+  // (with false when it cannot be granted). Called on the IO thread.
+  std::function<void(const std::string& origin, std::function<void(bool)> then)> allow_loopback;
+};
+
+class ResourceJob : public std::enable_shared_from_this<ResourceJob> {
+ public:
+  // |extra_headers| (cross-origin answers) are added to the handler's headers.
+  // |origin| is the requesting document's origin (for the loopback grant).
+  static void Start(const ResourceJobEnvironment& env, const std::string& session_id,
+                    const std::string& request_id, RefPtr<Request> request,
+                    RefPtr<ResourceHandler> handler, HeaderList extra_headers,
+                    const std::string& origin);
+
+  ~ResourceJob();
+
+  // Internal steps; public for the callback and stream objects.
+  void OnHeadersReady();
+  void OnReadable();
+  void OnHandlerCancelled();
+  void ServeStream(int fd);
+  void AbandonStream();
+
+ private:
+  enum class State { kOpening, kBuffering, kStreaming, kDone };
+
+  ResourceJob(const ResourceJobEnvironment& env, std::string session_id, std::string request_id,
+              RefPtr<Request> request, RefPtr<ResourceHandler> handler, HeaderList extra_headers,
+              std::string origin);
+
+  void Begin();
+  // Reads into buffer_ until the end, the limit or a pending read (IO thread).
+  void ContinueBuffering();
+  void Fulfill();
+  void StartStreaming();
+  // Reads the next chunk for the stream thread (IO thread).
+  void ReadStreamChunk();
+  void Fail(const std::string& reason);
+  void CancelHandler();
+  RefPtr<Callback> MakeCallback(int step);
+  HeaderList ResponseHeaders(bool include_length) const;
+
+  ResourceJobEnvironment env_;
+  std::string session_id_;
+  std::string request_id_;
+  RefPtr<Request> request_;
+  RefPtr<ResourceHandler> handler_;
+  HeaderList extra_headers_;
+  std::string origin_;
+  RefPtr<Response> response_;
+  int64_t length_ = -1;
+  State state_ = State::kOpening;
+  bool body_complete_ = false;
+  bool handler_cancelled_ = false;
+  std::string buffer_;  // the whole small body, or the first part of a streamed one
+  std::string stream_token_;
+
+  // Stream hand-over between the IO thread and the connection thread.
+  std::mutex chunk_mutex_;
+  std::condition_variable chunk_ready_;
+  std::string chunk_;
+  bool chunk_available_ = false;
+  bool chunk_end_ = false;
+  bool chunk_requested_ = false;
+  bool chunk_failed_ = false;  // the handler cancelled mid-body
+};
+
+}  // namespace quorl_authoring_tool_shell::framework::chromium
+
+#endif  // QUORL_SHELL_FRAMEWORK_CHROMIUM_RESOURCE_JOB_H_
