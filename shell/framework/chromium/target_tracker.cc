@@ -1,8 +1,18 @@
 #include "shell/framework/chromium/target_tracker.h"
 
+#include <atomic>
+
 #include "shell/core/logging.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
+
+namespace {
+
+// Identifiers are unique across every Chromium instance of the process.
+std::atomic<int> next_browser_id{1};
+std::atomic<int64_t> next_frame_id{1};
+
+}  // namespace
 
 TargetTracker::TargetTracker(ProtocolClient* client, Observer* observer, Options options)
     : client_(client), observer_(observer), options_(std::move(options)) {}
@@ -23,6 +33,12 @@ void TargetTracker::RegisterHandlers() {
   client_->On("Page.navigatedWithinDocument", [this](const std::string& s, const Json::Value& p) {
     OnNavigatedWithinDocument(s, p);
   });
+  client_->On("Runtime.executionContextCreated",
+              [this](const std::string& s, const Json::Value& p) { OnContextCreated(s, p); });
+  client_->On("Runtime.executionContextDestroyed",
+              [this](const std::string& s, const Json::Value& p) { OnContextDestroyed(s, p); });
+  client_->On("Runtime.executionContextsCleared",
+              [this](const std::string& s, const Json::Value&) { OnContextsCleared(s); });
   client_->On("Page.frameStartedLoading",
               [this](const std::string& s, const Json::Value& p) { OnFrameLoading(s, p, true); });
   client_->On("Page.frameStoppedLoading",
@@ -73,7 +89,7 @@ void TargetTracker::OnAttached(const std::string& parent_session, const Json::Va
     PageInfo page;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      page.browser_id = next_browser_id_++;
+      page.browser_id = next_browser_id++;
       page.target_id = target_id;
       page.session_id = session_id;
       page.opener_target_id = info["openerId"].asString();
@@ -137,7 +153,7 @@ FrameInfo* TargetTracker::UpdateFrame(const std::string& session, const Json::Va
   if (frame_id.empty()) return nullptr;
   FrameInfo& info = frames_[frame_id];
   if (info.id == 0) {
-    info.id = next_frame_id_++;
+    info.id = next_frame_id++;
     info.frame_id = frame_id;
   }
   auto browser = session_browser_.find(session);
@@ -173,7 +189,7 @@ void TargetTracker::OnFrameAttached(const std::string& session, const Json::Valu
   const std::string frame_id = params["frameId"].asString();
   FrameInfo& info = frames_[frame_id];
   if (info.id == 0) {
-    info.id = next_frame_id_++;
+    info.id = next_frame_id++;
     info.frame_id = frame_id;
     info.session_id = session;
     auto browser = session_browser_.find(session);
@@ -233,6 +249,51 @@ void TargetTracker::OnFrameLoading(const std::string& session, const Json::Value
     observer_->OnFrameStoppedLoading(*frame);
 }
 
+void TargetTracker::OnContextCreated(const std::string& session, const Json::Value& params) {
+  const Json::Value& context = params["context"];
+  const Json::Value& aux = context["auxData"];
+  if (!aux["isDefault"].asBool()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string frame_id = aux["frameId"].asString();
+  frame_context_[frame_id] = context["id"].asInt();
+  context_frame_[{session, context["id"].asInt()}] = frame_id;
+}
+
+void TargetTracker::OnContextDestroyed(const std::string& session, const Json::Value& params) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int id = params["executionContextId"].asInt();
+  auto it = context_frame_.find({session, id});
+  if (it == context_frame_.end()) return;
+  auto fc = frame_context_.find(it->second);
+  if (fc != frame_context_.end() && fc->second == id) frame_context_.erase(fc);
+  context_frame_.erase(it);
+}
+
+void TargetTracker::OnContextsCleared(const std::string& session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = context_frame_.begin(); it != context_frame_.end();) {
+    if (it->first.first != session) {
+      ++it;
+      continue;
+    }
+    auto fc = frame_context_.find(it->second);
+    if (fc != frame_context_.end() && fc->second == it->first.second) frame_context_.erase(fc);
+    it = context_frame_.erase(it);
+  }
+}
+
+int TargetTracker::DefaultContext(const std::string& frame_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = frame_context_.find(frame_id);
+  return it == frame_context_.end() ? 0 : it->second;
+}
+
+std::string TargetTracker::FrameOfContext(const std::string& session_id, int context_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = context_frame_.find({session_id, context_id});
+  return it == context_frame_.end() ? std::string() : it->second;
+}
+
 std::optional<FrameInfo> TargetTracker::FindFrame(const std::string& frame_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = frames_.find(frame_id);
@@ -264,7 +325,7 @@ std::optional<FrameInfo> TargetTracker::MainFrame(int browser_id) const {
   // Not reported yet: the main frame with the page's URL, so that its identifier
   // stays the same once events arrive.
   FrameInfo& info = frames_[page->second.target_id];
-  info.id = next_frame_id_++;
+  info.id = next_frame_id++;
   info.frame_id = page->second.target_id;
   info.browser_id = browser_id;
   info.url = page->second.url;

@@ -87,6 +87,10 @@ class TargetTracker {
   std::optional<PageInfo> FindPageByTarget(const std::string& target_id) const;
   // The browser a session belongs to (page sessions and their iframe sessions).
   int BrowserForSession(const std::string& session_id) const;
+  // The default script context of a frame's current document; 0 when unknown.
+  int DefaultContext(const std::string& frame_id) const;
+  // The frame a script context belongs to ("" when unknown or not a default context).
+  std::string FrameOfContext(const std::string& session_id, int context_id) const;
   // Marks a pop-up decided (after its first document request).
   void SetPageUrl(int browser_id, const std::string& url);
 
@@ -100,6 +104,9 @@ class TargetTracker {
   void OnFrameNavigated(const std::string& session, const Json::Value& params);
   void OnNavigatedWithinDocument(const std::string& session, const Json::Value& params);
   void OnFrameLoading(const std::string& session, const Json::Value& params, bool started);
+  void OnContextCreated(const std::string& session, const Json::Value& params);
+  void OnContextDestroyed(const std::string& session, const Json::Value& params);
+  void OnContextsCleared(const std::string& session);
   void PrepareSession(const std::string& session_id, bool is_page);
   FrameInfo* UpdateFrame(const std::string& session, const Json::Value& frame);  // under lock
 
@@ -107,12 +114,12 @@ class TargetTracker {
   Observer* observer_;
   Options options_;
   mutable std::mutex mutex_;
-  int next_browser_id_ = 1;
-  mutable int64_t next_frame_id_ = 1;
   mutable std::map<std::string, FrameInfo> frames_;         // protocol frame id -> frame
   std::map<int, PageInfo> pages_;                    // browser id -> page
   std::map<std::string, int> session_browser_;       // session id -> browser id
-  std::map<std::string, std::string> session_target_;  // session id -> target id
+  std::map<std::string, std::string> session_target_;
+  std::map<std::string, int> frame_context_;  // protocol frame id -> default context
+  std::map<std::pair<std::string, int>, std::string> context_frame_;  // (session, context) -> frame  // session id -> target id
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
