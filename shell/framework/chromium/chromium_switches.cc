@@ -30,9 +30,9 @@ std::vector<std::string> BuildChromiumArguments(const ChromiumLaunchSettings& s)
     args.push_back("--no-sandbox");
     args.push_back("--test-type");  // hides the warning bar about the flag
   }
-  if (s.developer_mode && s.remote_debugging_port > 0)
+  if (s.open_remote_debugging_port && s.remote_debugging_port >= 0)
     args.push_back("--remote-debugging-port=" + std::to_string(s.remote_debugging_port));
-  if (s.developer_mode && s.ignore_certificate_errors)
+  if (s.ignore_certificate_errors)
     args.push_back("--ignore-certificate-errors");
   if (!s.cache_dir.empty()) args.push_back("--disk-cache-dir=" + s.cache_dir);
   if (!s.log_file.empty()) {

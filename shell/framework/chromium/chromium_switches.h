@@ -14,10 +14,11 @@ struct ChromiumLaunchSettings {
   std::string user_data_dir;  // private profile folder (required)
   std::string cache_dir;      // empty: inside the profile
   std::string log_file;       // empty: Chromium's own log is off
-  // Opened only in developer mode; outside it no TCP port is used for control.
-  int remote_debugging_port = -1;
-  bool developer_mode = false;
-  bool ignore_certificate_errors = false;  // honoured in developer mode only
+  // A TCP control port is opened only when asked for (developer mode); otherwise
+  // the pipe is the only way to control the browser.
+  bool open_remote_debugging_port = false;
+  int remote_debugging_port = -1;  // 0: the system picks one
+  bool ignore_certificate_errors = false;
   std::string locale;                      // "de-DE": LANGUAGE and accept-language
   bool no_proxy_server = false;
   bool proxy_auto_detect = false;
