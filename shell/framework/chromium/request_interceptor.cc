@@ -140,6 +140,20 @@ void RequestInterceptor::OnRequestPaused(const std::string& session, const Json:
     return;
   }
 
+  std::string html;
+  if (document && delegate_->TakeStringDocument(frame_id, url, &html)) {
+    Json::Value answer;
+    answer["requestId"] = request_id;
+    answer["responseCode"] = 200;
+    Json::Value type;
+    type["name"] = "Content-Type";
+    type["value"] = "text/html; charset=utf-8";
+    answer["responseHeaders"].append(type);
+    answer["body"] = EncodeBase64(html);
+    client_->Send("Fetch.fulfillRequest", answer, session);
+    return;
+  }
+
   RefPtr<Request> request =
       MakeRequest(r, ToResourceType(resource_type, frame.is_main), next_request_identifier_++);
   if (document) {

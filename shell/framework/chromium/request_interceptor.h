@@ -35,6 +35,10 @@ class RequestInterceptor {
                               std::function<void(bool cancel)> done) = 0;
     virtual RefPtr<ResourceHandler> GetResourceHandler(const FrameInfo& frame,
                                                        RefPtr<Request> request) = 0;
+    // A document the shell supplies for this frame and URL (Frame::LoadString),
+    // taken once.
+    virtual bool TakeStringDocument(const std::string& frame_id, const std::string& url,
+                                    std::string* html) = 0;
     // Whether pages of |source_origin| may read answers from |target_url|.
     virtual bool IsCrossOriginAllowed(const std::string& source_origin,
                                       const std::string& target_url) = 0;

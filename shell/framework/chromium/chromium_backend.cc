@@ -1,0 +1,228 @@
+#include "shell/framework/chromium/chromium_backend.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "shell/core/logging.h"
+#include "shell/framework/command_line.h"
+#include "shell/framework/task.h"
+
+namespace quorl_authoring_tool_shell::framework::chromium {
+
+namespace {
+
+constexpr int kCreateTimeoutMs = 30000;
+
+std::string MakeTemporaryDir() {
+  const char* base = getenv("TMPDIR");
+  std::string path = std::string(base && *base ? base : "/tmp") + "/quorl-chromium-XXXXXX";
+  if (!mkdtemp(path.data())) return std::string();
+  return path;
+}
+
+}  // namespace
+
+ChromiumBackend& ChromiumBackendInstance() {
+  static ChromiumBackend* backend = new ChromiumBackend;  // lives until the process ends
+  return *backend;
+}
+
+ChromiumBackend::ChromiumBackend() = default;
+
+ChromiumBackend::~ChromiumBackend() { Shutdown(); }
+
+bool ChromiumBackend::CheckRuntime(const Settings& settings, std::string* problem) {
+  std::string binary = settings.browser_executable_path.empty() ? FindChromiumBinary()
+                                                                : settings.browser_executable_path;
+  LaunchStatus status = CheckChromiumRuntime(binary);
+  if (status == LaunchStatus::kOk) return true;
+  if (problem) *problem = std::string(LaunchStatusText(status)) + ": " + binary;
+  return false;
+}
+
+ChromiumLaunchSettings ChromiumBackend::MakeLaunchSettings(bool headless,
+                                                           std::string* temporary_dir) {
+  ChromiumLaunchSettings s;
+  s.binary = settings_.browser_executable_path.empty() ? FindChromiumBinary()
+                                                       : settings_.browser_executable_path;
+  s.headless = headless;
+  s.user_data_dir = headless ? std::string() : settings_.user_data_path;
+  if (s.user_data_dir.empty()) {
+    s.user_data_dir = MakeTemporaryDir();
+    *temporary_dir = s.user_data_dir;
+  }
+  if (!headless) s.cache_dir = settings_.cache_path;
+  if (!settings_.log_file.empty() && settings_.log_severity != LOGSEVERITY_DISABLE && !headless)
+    s.log_file = settings_.log_file;
+  s.open_remote_debugging_port =
+      !headless && settings_.remote_debugging_enabled && settings_.remote_debugging_port > 0;
+  s.remote_debugging_port = settings_.remote_debugging_port;
+  s.ignore_certificate_errors = settings_.ignore_certificate_errors;
+  s.locale = settings_.locale;
+  s.running_as_root = geteuid() == 0;
+  s.window_class = "QuorlStudioBrowser" + std::to_string(getpid());
+  if (!headless) {
+    // Off screen until it is hosted, so the bare window never flashes.
+    s.window_x = -20000;
+    s.window_y = -20000;
+    s.window_width = 1024;
+    s.window_height = 768;
+  }
+  s.extra_switches = extra_switches_;
+  return s;
+}
+
+bool ChromiumBackend::Initialize(const MainArgs& args, const Settings& settings, RefPtr<App> app) {
+  if (windowed_) return false;
+  settings_ = settings;
+  app_ = app;
+  extra_switches_.clear();
+  if (app_) {
+    RefPtr<CommandLine> command_line = CommandLine::Create();
+    app_->OnBeforeCommandLineProcessing(std::string(), command_line);
+    for (const std::string& argument : command_line->GetArguments()) extra_switches_.push_back(argument);
+    render_handler_ = app_->GetRenderProcessHandler();
+  }
+  if (render_handler_) {
+    RefPtr<RenderProcessHandler> handler = render_handler_;
+    PostTask(TID_RENDERER, [handler] {
+      handler->OnRenderThreadCreated();
+      handler->OnWebKitInitialized();
+    });
+  }
+  std::string temporary;
+  windowed_ = std::make_unique<ChromiumInstance>(this, MakeLaunchSettings(false, &temporary));
+  if (!temporary.empty()) temporary_dirs_.push_back(temporary);
+  LaunchStatus status = windowed_->Start();
+  if (status != LaunchStatus::kOk) {
+    QLOG(ERROR) << "Browser start failed: " << LaunchStatusText(status);
+    windowed_.reset();
+    return false;
+  }
+  return true;
+}
+
+void ChromiumBackend::Shutdown() {
+  if (offscreen_) offscreen_->Stop();
+  if (windowed_) windowed_->Stop();
+  offscreen_.reset();
+  windowed_.reset();
+  for (const std::string& dir : temporary_dirs_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  temporary_dirs_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  bridge_.reset();
+  describing_ = false;
+  bridge_waiters_.clear();
+  render_handler_ = nullptr;
+  app_ = nullptr;
+}
+
+ChromiumInstance* ChromiumBackend::OffscreenInstance() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (offscreen_) return offscreen_.get();
+  std::string temporary;
+  auto instance = std::make_unique<ChromiumInstance>(this, MakeLaunchSettings(true, &temporary));
+  if (!temporary.empty()) temporary_dirs_.push_back(temporary);
+  LaunchStatus status = instance->Start();
+  if (status != LaunchStatus::kOk) {
+    QLOG(ERROR) << "Off-screen browser start failed: " << LaunchStatusText(status);
+    return nullptr;
+  }
+  offscreen_ = std::move(instance);
+  return offscreen_.get();
+}
+
+RefPtr<Browser> ChromiumBackend::Create(const WindowInfo& windowInfo, RefPtr<Client> client,
+                                        const std::string& url, const BrowserSettings& settings,
+                                        bool sync) {
+  ChromiumInstance* instance =
+      windowInfo.windowless_rendering_enabled ? OffscreenInstance() : windowed_.get();
+  if (!instance) return nullptr;
+  RefPtr<ChromiumBrowser> browser =
+      instance->CreateBrowser(windowInfo, client, url, settings, sync, kCreateTimeoutMs);
+  if (!sync || !browser) return browser;
+  auto created = [browser] {
+    RefPtr<Client> c = browser->GetClient();
+    RefPtr<LifeSpanHandler> handler = c ? c->GetLifeSpanHandler() : nullptr;
+    if (handler) handler->OnAfterCreated(browser);
+  };
+  if (CurrentlyOn(TID_UI))
+    created();
+  else
+    PostTask(TID_UI, created);
+  return browser;
+}
+
+bool ChromiumBackend::CreateBrowser(const WindowInfo& windowInfo, RefPtr<Client> client,
+                                    const std::string& url, const BrowserSettings& settings) {
+  if (!windowed_) return false;
+  if (windowInfo.windowless_rendering_enabled && !OffscreenInstance()) return false;
+  Create(windowInfo, client, url, settings, false);
+  return true;
+}
+
+RefPtr<Browser> ChromiumBackend::CreateBrowserSync(const WindowInfo& windowInfo,
+                                                   RefPtr<Client> client, const std::string& url,
+                                                   const BrowserSettings& settings) {
+  if (!windowed_) return nullptr;
+  return Create(windowInfo, client, url, settings, true);
+}
+
+RefPtr<RenderProcessHandler> ChromiumBackend::render_handler() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return render_handler_;
+}
+
+std::shared_ptr<const BridgeScript> ChromiumBackend::bridge() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bridge_;
+}
+
+void ChromiumBackend::EnsureBridge(RefPtr<ChromiumBrowser> browser, std::function<void()> then) {
+  RefPtr<RenderProcessHandler> handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bridge_ || !render_handler_) {
+      then();
+      return;
+    }
+    bridge_waiters_.push_back(std::move(then));
+    if (describing_) return;
+    describing_ = true;
+    handler = render_handler_;
+  }
+  // The application describes its window objects once, on the renderer thread,
+  // with the first page's main frame; every page's documents get that script.
+  const bool suppress_context_menu = !settings_.remote_debugging_enabled;
+  PostTask(TID_RENDERER, [this, handler, browser, suppress_context_menu] {
+    RefPtr<Frame> frame = browser->GetMainFrame();
+    RefPtr<V8Context> context = V8Context::Create(browser, frame);
+    handler->OnContextCreated(browser, frame, context);
+    std::shared_ptr<const BridgeScript> script =
+        BridgeScript::Build(context->GetGlobal(), suppress_context_menu);
+    PostTask(TID_IO, [this, script] {
+      std::vector<std::function<void()>> waiters;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bridge_ = script;
+        describing_ = false;
+        waiters.swap(bridge_waiters_);
+      }
+      for (auto& waiter : waiters) waiter();
+    });
+  });
+}
+
+pid_t ChromiumBackend::browser_process_id() const { return windowed_ ? windowed_->pid() : 0; }
+
+pid_t ChromiumBackend::offscreen_process_id() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return offscreen_ ? offscreen_->pid() : 0;
+}
+
+}  // namespace quorl_authoring_tool_shell::framework::chromium
