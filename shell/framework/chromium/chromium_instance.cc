@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "shell/core/logging.h"
-#include "shell/framework/chromium/base64_codec.h"
+#include "shell/framework/base64.h"
 #include "shell/framework/chromium/png_frames.h"
 #include "shell/framework/chromium/x11_embedder.h"
 #include "shell/framework/cross_origin_whitelist.h"
@@ -650,10 +650,10 @@ void ChromiumInstance::DeliverPaint(RefPtr<ChromiumBrowser> browser, std::string
     RefPtr<Client> client = browser->GetClient();
     RefPtr<RenderHandler> handler = client ? client->GetRenderHandler() : nullptr;
     if (!handler) return;
-    std::optional<std::string> png = DecodeBase64(data);
+    std::string png;
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
-    if (!png || !DecodePngToBgra(*png, &pixels, &width, &height)) {
+    if (!Base64Decode(data, &png) || !DecodePngToBgra(png, &pixels, &width, &height)) {
       QLOG(ERROR) << "Unreadable painted frame";
       return;
     }

@@ -1,5 +1,7 @@
 #include "shell/framework/chromium/protocol_client.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <sstream>
@@ -9,6 +11,16 @@
 namespace quorl_authoring_tool_shell::framework::chromium {
 
 namespace {
+
+// QUORL_PROTOCOL_TRACE=1 copies the protocol traffic to stderr (for developers).
+bool Tracing() {
+  static const bool tracing = getenv("QUORL_PROTOCOL_TRACE") != nullptr;
+  return tracing;
+}
+
+void Trace(const char* direction, const std::string& text) {
+  if (Tracing()) fprintf(stderr, "%s %.400s\n", direction, text.c_str());
+}
 
 std::string Quote(const std::string& text) {
   return ProtocolClient::Serialize(Json::Value(text));
@@ -74,6 +86,7 @@ int ProtocolClient::SendSerialized(const std::string& method, const std::string&
     std::lock_guard<std::mutex> lock(pending_mutex_);
     pending_.emplace(id, std::move(callback));
   }
+  Trace(">>", text);
   if (connected_ && transport_ && transport_->Send(text)) return id;
   // Not sent: the callback learns it on the dispatch thread, like any reply.
   ReplyCallback failed;
@@ -126,6 +139,7 @@ bool ProtocolClient::Call(const std::string& method, const Json::Value& params,
 }
 
 void ProtocolClient::HandleMessage(std::string text) {
+  Trace("<<", text);
   static thread_local std::unique_ptr<Json::CharReader> reader =
       std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader());
   auto message = std::make_shared<Json::Value>();

@@ -1,7 +1,7 @@
 #include "shell/framework/chromium/request_interceptor.h"
 
 #include "shell/core/logging.h"
-#include "shell/framework/chromium/base64_codec.h"
+#include "shell/framework/base64.h"
 #include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
@@ -46,11 +46,9 @@ RefPtr<Request> MakeRequest(const Json::Value& r, ResourceType type, uint64_t id
     if (r.isMember("postDataEntries")) {
       for (const Json::Value& entry : r["postDataEntries"]) {
         RefPtr<PostDataElement> element = PostDataElement::Create();
-        std::optional<std::string> bytes = DecodeBase64(entry["bytes"].asString());
-        if (bytes && !bytes->empty())
-          element->SetToBytes(bytes->size(), bytes->data());
-        else if (bytes)
-          element->SetToBytes(0, "");
+        std::string bytes;
+        if (Base64Decode(entry["bytes"].asString(), &bytes))
+          element->SetToBytes(bytes.size(), bytes.data());
         post->AddElement(element);
       }
     } else {
@@ -149,7 +147,7 @@ void RequestInterceptor::OnRequestPaused(const std::string& session, const Json:
     type["name"] = "Content-Type";
     type["value"] = "text/html; charset=utf-8";
     answer["responseHeaders"].append(type);
-    answer["body"] = EncodeBase64(html);
+    answer["body"] = Base64Encode(html);
     client_->Send("Fetch.fulfillRequest", answer, session);
     return;
   }

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "shell/core/logging.h"
-#include "shell/framework/chromium/base64_codec.h"
+#include "shell/framework/base64.h"
 #include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
@@ -27,30 +27,28 @@ bool SameName(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-// Continue/Cancel of one pending step; only the first call counts.
+// Continue/Cancel of one pending step; only the first call counts. It keeps
+// the job alive while the handler holds it; the job drops its handler when it
+// ends, which ends that cycle.
 class JobCallback : public Callback {
  public:
-  JobCallback(std::weak_ptr<ResourceJob> job, int step) : job_(std::move(job)), step_(step) {}
+  JobCallback(std::shared_ptr<ResourceJob> job, int step) : job_(std::move(job)), step_(step) {}
   void Continue() override {
     if (used_.exchange(true)) return;
-    PostTask(TID_IO, [job = job_, step = step_] {
-      if (auto j = job.lock()) {
-        if (step == kStepHeaders)
-          j->OnHeadersReady();
-        else
-          j->OnReadable();
-      }
+    PostTask(TID_IO, [job = std::move(job_), step = step_] {
+      if (step == kStepHeaders)
+        job->OnHeadersReady();
+      else
+        job->OnReadable();
     });
   }
   void Cancel() override {
     if (used_.exchange(true)) return;
-    PostTask(TID_IO, [job = job_] {
-      if (auto j = job.lock()) j->OnHandlerCancelled();
-    });
+    PostTask(TID_IO, [job = std::move(job_)] { job->OnHandlerCancelled(); });
   }
 
  private:
-  std::weak_ptr<ResourceJob> job_;
+  std::shared_ptr<ResourceJob> job_;
   int step_;
   std::atomic<bool> used_{false};
 };
@@ -111,7 +109,7 @@ ResourceJob::ResourceJob(const ResourceJobEnvironment& env, std::string session_
 ResourceJob::~ResourceJob() = default;
 
 RefPtr<Callback> ResourceJob::MakeCallback(int step) {
-  return RefPtr<Callback>(new JobCallback(weak_from_this(), step));
+  return RefPtr<Callback>(new JobCallback(shared_from_this(), step));
 }
 
 void ResourceJob::Begin() {
@@ -239,10 +237,11 @@ void ResourceJob::Fulfill() {
   if (!buffer_.empty()) {
     // The body is added as text: Base64 needs no escaping and is not copied again.
     json.pop_back();
-    json += ",\"body\":\"" + EncodeBase64(buffer_) + "\"}";
+    json += ",\"body\":\"" + Base64Encode(buffer_) + "\"}";
   }
   buffer_.clear();
   buffer_.shrink_to_fit();
+  handler_ = nullptr;
   env_.client->SendSerialized("Fetch.fulfillRequest", json, session_id_,
                               [](const ProtocolReply& reply) {
                                 if (!reply.ok)
@@ -301,7 +300,7 @@ void ResourceJob::StartStreaming() {
 }
 
 void ResourceJob::ReadStreamChunk() {
-  if (state_ != State::kStreaming) return;
+  if (state_ != State::kStreaming || !handler_) return;
   std::string chunk(kChunkSize, '\0');
   int read = 0;
   bool more = handler_->ReadResponse(chunk.data(), kChunkSize, read, MakeCallback(kStepRead));
@@ -383,6 +382,7 @@ void ResourceJob::ServeStream(int fd) {
   PostTask(TID_IO, [self] {
     self->body_complete_ = true;
     self->state_ = State::kDone;
+    self->handler_ = nullptr;
   });
 }
 
@@ -405,16 +405,20 @@ void ResourceJob::OnHandlerCancelled() {
     chunk_ready_.notify_all();
     env_.streams->Withdraw(stream_token_);
   }
+  handler_ = nullptr;
 }
 
 void ResourceJob::CancelHandler() {
-  if (body_complete_ || handler_cancelled_) return;
-  handler_cancelled_ = true;
-  handler_->Cancel();
+  if (handler_ && !body_complete_ && !handler_cancelled_) {
+    handler_cancelled_ = true;
+    handler_->Cancel();
+  }
+  handler_ = nullptr;
 }
 
 void ResourceJob::Fail(const std::string& reason) {
   state_ = State::kDone;
+  handler_ = nullptr;
   Json::Value params;
   params["requestId"] = request_id_;
   params["errorReason"] = reason;
