@@ -158,15 +158,38 @@ void ChromiumBrowser::SendKeyEvent(const KeyEvent& event) {
 
 void ChromiumBrowser::SendMouseClickEvent(const MouseEvent& event, MouseButtonType type,
                                           bool mouseUp, int clickCount) {
+  // Chromium ignores a press where the pointer never was: move it there first.
+  bool moved;
+  {
+    std::lock_guard<std::mutex> lock(mouse_mutex_);
+    moved = mouse_x_ != event.x || mouse_y_ != event.y;
+    mouse_x_ = event.x;
+    mouse_y_ = event.y;
+  }
+  if (moved) {
+    MouseEvent at = event;
+    at.modifiers &= ~(EVENTFLAG_LEFT_MOUSE_BUTTON | EVENTFLAG_MIDDLE_MOUSE_BUTTON | EVENTFLAG_RIGHT_MOUSE_BUTTON);
+    instance_->client()->Send("Input.dispatchMouseEvent", MouseMoveParams(at), session_id_);
+  }
   instance_->client()->Send("Input.dispatchMouseEvent",
                             MouseClickParams(event, type, mouseUp, clickCount), session_id_);
 }
 
 void ChromiumBrowser::SendMouseMoveEvent(const MouseEvent& event, bool mouseLeave) {
+  {
+    std::lock_guard<std::mutex> lock(mouse_mutex_);
+    mouse_x_ = event.x;
+    mouse_y_ = event.y;
+  }
   instance_->client()->Send("Input.dispatchMouseEvent", MouseMoveParams(event), session_id_);
 }
 
 void ChromiumBrowser::SendMouseWheelEvent(const MouseEvent& event, int deltaX, int deltaY) {
+  {
+    std::lock_guard<std::mutex> lock(mouse_mutex_);
+    mouse_x_ = event.x;
+    mouse_y_ = event.y;
+  }
   instance_->client()->Send("Input.dispatchMouseEvent", MouseWheelParams(event, deltaX, deltaY),
                             session_id_);
 }

@@ -107,6 +107,8 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   double zoom_level_ = 0;
   std::string zoom_script_id_;
   std::unique_ptr<X11Embedder> embedder_;
+  std::mutex mouse_mutex_;
+  int mouse_x_ = -1, mouse_y_ = -1;  // where the page last saw the pointer
   std::string devtools_target_;
 };
 

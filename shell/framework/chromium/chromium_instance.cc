@@ -121,7 +121,9 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
       [] { return CurrentlyOn(TID_IO); });
   TargetTracker::Options options;
   options.intercept_requests = true;
-  options.prepare_page = [this](const PageInfo& page) { PreparePage(page); };
+  options.prepare_page = [this](const PageInfo& page, std::function<void()> ready) {
+    PreparePage(page, std::move(ready));
+  };
   tracker_ = std::make_unique<TargetTracker>(client_.get(), this, options);
   ResourceJobEnvironment env;
   env.client = client_.get();
@@ -270,20 +272,29 @@ void ChromiumInstance::Claim(std::shared_ptr<Creation> creation) {
                 });
 }
 
-void ChromiumInstance::PreparePage(const PageInfo& page) {
-  if (settings_.headless) return;
-  if (bridge_source_ && bridge_source_->bridge()) InstallBridge(page.session_id);
+void ChromiumInstance::PreparePage(const PageInfo& page, std::function<void()> ready) {
+  if (!settings_.headless && bridge_source_ && bridge_source_->bridge())
+    InstallBridge(page.session_id, std::move(ready));
+  else
+    ready();
 }
 
-void ChromiumInstance::InstallBridge(const std::string& session_id) {
+void ChromiumInstance::InstallBridge(const std::string& session_id, std::function<void()> done) {
   std::shared_ptr<const BridgeScript> bridge = bridge_source_->bridge();
-  if (!bridge) return;
+  if (!bridge) {
+    done();
+    return;
+  }
   Json::Value binding;
   binding["name"] = bridge->binding_name();
   client_->Send("Runtime.addBinding", binding, session_id);
   Json::Value script;
   script["source"] = bridge->source();
-  client_->Send("Page.addScriptToEvaluateOnNewDocument", script, session_id);
+  client_->Send("Page.addScriptToEvaluateOnNewDocument", script, session_id,
+                [done](const ProtocolReply& reply) {
+                  if (!reply.ok) QLOG(ERROR) << "Page bridge not installed: " << reply.error_message;
+                  done();
+                });
 }
 
 void ChromiumInstance::OnPageAttached(const PageInfo& page) {
@@ -314,10 +325,12 @@ void ChromiumInstance::Adopt(const PageInfo& page, std::shared_ptr<Creation> cre
     std::lock_guard<std::mutex> lock(browsers_mutex_);
     browsers_[page.browser_id] = browser;
   }
+  // The page behaves as focused even while its window is not the X focus, so
+  // synthesized input and focus-dependent pages work the same either way.
+  Json::Value focus;
+  focus["enabled"] = true;
+  client_->Send("Emulation.setFocusEmulationEnabled", focus, page.session_id);
   if (windowless) {
-    Json::Value focus;
-    focus["enabled"] = true;
-    client_->Send("Emulation.setFocusEmulationEnabled", focus, page.session_id);
     ResizeView(browser);
     FinishAdoption(browser, creation);
     return;
@@ -372,8 +385,10 @@ void ChromiumInstance::FinishAdoption(RefPtr<ChromiumBrowser> browser,
   const bool had_bridge = static_cast<bool>(bridge_source_->bridge());
   bridge_source_->EnsureBridge(browser, [this, browser, complete, had_bridge] {
     // Pages attached before the description get it now; their next document has it.
-    if (!had_bridge) InstallBridge(browser->session_id());
-    complete();
+    if (!had_bridge)
+      InstallBridge(browser->session_id(), complete);
+    else
+      complete();
   });
 }
 

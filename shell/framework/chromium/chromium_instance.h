@@ -103,8 +103,10 @@ class ChromiumInstance : public TargetTracker::Observer, public RequestIntercept
   struct Creation;
 
   void RegisterEventHandlers();
-  void PreparePage(const PageInfo& page);
-  void InstallBridge(const std::string& session_id);
+  void PreparePage(const PageInfo& page, std::function<void()> ready);
+  // Adds the binding and the document script; |done| runs once Chromium has
+  // both (a navigation sent earlier could miss them).
+  void InstallBridge(const std::string& session_id, std::function<void()> done);
   void Claim(std::shared_ptr<Creation> creation);
   void Adopt(const PageInfo& page, std::shared_ptr<Creation> creation);
   void FinishAdoption(RefPtr<ChromiumBrowser> browser, std::shared_ptr<Creation> creation);

@@ -100,9 +100,14 @@ void TargetTracker::OnAttached(const std::string& parent_session, const Json::Va
       session_target_[session_id] = target_id;
     }
     PrepareSession(session_id, true);
-    if (options_.prepare_page) options_.prepare_page(page);
+    auto run = [this, session_id] {
+      client_->Send("Runtime.runIfWaitingForDebugger", Json::Value(), session_id);
+    };
     observer_->OnPageAttached(page);
-    client_->Send("Runtime.runIfWaitingForDebugger", Json::Value(), session_id);
+    if (options_.prepare_page)
+      options_.prepare_page(page, run);
+    else
+      run();
     return;
   }
   if (type == "iframe") {

@@ -66,9 +66,9 @@ class TargetTracker {
 
   struct Options {
     bool intercept_requests = true;
-    // Extra commands for a new page session, sent before it runs (the page
-    // bridge's binding and document script). Called on the dispatch thread.
-    std::function<void(const PageInfo& page)> prepare_page;
+    // Extra commands for a new page session (the page bridge's binding and
+    // document script); the page runs once |ready| is called. Dispatch thread.
+    std::function<void(const PageInfo& page, std::function<void()> ready)> prepare_page;
   };
 
   TargetTracker(ProtocolClient* client, Observer* observer, Options options);

@@ -317,14 +317,16 @@ TEST_F(FrameworkE2ETest, PageBridgeRoundTripAndSynchronousRefusal) {
 }
 
 TEST_F(FrameworkE2ETest, SynthesizedInputArrivesInPage) {
-  AddPage("input.html", R"(<body style='margin:0;height:100vh'><script>
+  AddPage("input.html", R"(<body style='margin:0;height:100vh'>Input target<script>
     const mods = e => (e.altKey ? 'A' : '') + (e.ctrlKey ? 'C' : '') + (e.metaKey ? 'M' : '') + (e.shiftKey ? 'S' : '');
     addEventListener('keydown', e => console.log('KEY down ' + e.key + ' ' + e.code + ' ' + mods(e) + ' ' + e.isTrusted));
     addEventListener('keyup', e => console.log('KEY up ' + e.key + ' ' + e.code + ' ' + mods(e)));
     addEventListener('mousedown', e => console.log('MOUSE down ' + e.clientX + ',' + e.clientY + ' ' + e.button + ' ' + e.detail + ' ' + mods(e)));
     addEventListener('dblclick', e => console.log('MOUSE dblclick ' + e.clientX + ',' + e.clientY + ' ' + mods(e)));
     addEventListener('contextmenu', e => console.log('MOUSE context ' + e.clientX + ',' + e.clientY));
-    console.log('INPUT READY');
+    // Chromium takes input once the page has painted content.
+    addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(
+        () => console.log('INPUT READY'))));
   </script></body>)");
   RefPtr<Browser> browser = OpenHosted("input.html");
   ASSERT_TRUE(browser);
@@ -333,11 +335,11 @@ TEST_F(FrameworkE2ETest, SynthesizedInputArrivesInPage) {
   KeyEvent key;
   key.type = KEYEVENT_RAWKEYDOWN;
   key.windows_key_code = 'A';
-  key.modifiers = EVENTFLAG_SHIFT_DOWN | EVENTFLAG_CONTROL_DOWN;
+  key.modifiers = EVENTFLAG_SHIFT_DOWN | EVENTFLAG_ALT_DOWN;
   host->SendKeyEvent(key);
   key.type = KEYEVENT_KEYUP;
   key.windows_key_code = 0x0D;
-  key.modifiers = EVENTFLAG_ALT_DOWN;
+  key.modifiers = EVENTFLAG_CONTROL_DOWN;
   host->SendKeyEvent(key);
   MouseEvent mouse;
   mouse.x = 50;
@@ -353,7 +355,7 @@ TEST_F(FrameworkE2ETest, SynthesizedInputArrivesInPage) {
   mouse.modifiers = 0;
   host->SendMouseClickEvent(mouse, MBT_RIGHT, false, 1);
   const char* expected[] = {
-      "KEY down A KeyA CS true", "KEY up Enter Enter A", "MOUSE down 50,60 0 1 C",
+      "KEY down A KeyA AS true", "KEY up Enter Enter C", "MOUSE down 50,60 0 1 C",
       "MOUSE down 50,60 0 2 M",  "MOUSE dblclick 50,60 M", "MOUSE down 7,9 2 1 ",
   };
   ASSERT_TRUE(RunUntil(
