@@ -259,6 +259,12 @@ TEST_F(FrameworkE2ETest, PopupRefusedOrAllowedByUrl) {
   ASSERT_TRUE(opener);
   ASSERT_TRUE(client_->WaitForConsole("OPENER", nullptr, kDeadlineMs));
   opener->GetMainFrame()->ExecuteJavaScript("window.open('https://app.test/refused-popup.html')", "", 0);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(client_->mutex);
+        return client_->popup_urls.size() == 1;
+      },
+      kDeadlineMs));
   opener->GetMainFrame()->ExecuteJavaScript("window.open('https://app.test/allowed-popup.html')", "", 0);
   ASSERT_TRUE(client_->WaitForConsole("POPUP LOADED", nullptr, kDeadlineMs));
   ASSERT_TRUE(RunUntil(
