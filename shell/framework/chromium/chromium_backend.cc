@@ -105,6 +105,7 @@ bool ChromiumBackend::Initialize(const MainArgs& args, const Settings& settings,
 }
 
 void ChromiumBackend::Shutdown() {
+  std::lock_guard<std::mutex> offscreen_lock(offscreen_mutex_);
   if (offscreen_) offscreen_->Stop();
   if (windowed_) windowed_->Stop();
   offscreen_.reset();
@@ -123,11 +124,14 @@ void ChromiumBackend::Shutdown() {
 }
 
 ChromiumInstance* ChromiumBackend::OffscreenInstance() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(offscreen_mutex_);
   if (offscreen_) return offscreen_.get();
   std::string temporary;
   auto instance = std::make_unique<ChromiumInstance>(this, MakeLaunchSettings(true, &temporary));
-  if (!temporary.empty()) temporary_dirs_.push_back(temporary);
+  if (!temporary.empty()) {
+    std::lock_guard<std::mutex> dirs(mutex_);
+    temporary_dirs_.push_back(temporary);
+  }
   LaunchStatus status = instance->Start();
   if (status != LaunchStatus::kOk) {
     QLOG(ERROR) << "Off-screen browser start failed: " << LaunchStatusText(status);
@@ -221,7 +225,7 @@ void ChromiumBackend::EnsureBridge(RefPtr<ChromiumBrowser> browser, std::functio
 pid_t ChromiumBackend::browser_process_id() const { return windowed_ ? windowed_->pid() : 0; }
 
 pid_t ChromiumBackend::offscreen_process_id() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(offscreen_mutex_);
   return offscreen_ ? offscreen_->pid() : 0;
 }
 

@@ -58,7 +58,10 @@ class ChromiumBackend : public Backend, public BridgeSource {
   std::vector<std::string> temporary_dirs_;
   std::unique_ptr<ChromiumInstance> windowed_;
   std::unique_ptr<ChromiumInstance> offscreen_;
-  mutable std::mutex mutex_;
+  // Serialises starting the off-screen Chromium; never taken on the IO thread,
+  // which must stay free while the start waits for Chromium's first answer.
+  mutable std::mutex offscreen_mutex_;
+  mutable std::mutex mutex_;  // the bridge state (taken on the IO thread)
   std::shared_ptr<const BridgeScript> bridge_;
   bool describing_ = false;
   std::vector<std::function<void()>> bridge_waiters_;

@@ -301,7 +301,6 @@ void ChromiumInstance::OnPageAttached(const PageInfo& page) {
   if (page.is_popup) {
     // Decided on its first document request (or its first document, for pages
     // that need none), before anything of it is shown to the user.
-    undecided_popups_[page.browser_id] = page;
     return;
   }
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
@@ -409,7 +408,7 @@ void ChromiumInstance::ReportClosed(RefPtr<ChromiumBrowser> browser) {
 }
 
 void ChromiumInstance::OnPageDetached(const PageInfo& page) {
-  undecided_popups_.erase(page.browser_id);
+  refused_popups_.erase(page.browser_id);
   std::erase_if(spare_pages_, [&](const PageInfo& p) { return p.browser_id == page.browser_id; });
   RefPtr<ChromiumBrowser> browser;
   {
@@ -438,8 +437,8 @@ void ChromiumInstance::OnFrameNavigated(const FrameInfo& frame, bool error_page,
   RefPtr<ChromiumBrowser> browser = FindBrowser(frame.browser_id);
   if (!browser) {
     // A pop-up whose document needed no request (about:blank, data:): decided now.
-    auto popup = undecided_popups_.find(frame.browser_id);
-    if (popup != undecided_popups_.end() && frame.is_main && RefusePopup(popup->second, frame.url)) {
+    std::optional<PageInfo> page = tracker_->FindPage(frame.browser_id);
+    if (page && page->is_popup && frame.is_main && RefusePopup(*page, frame.url)) {
       Json::Value close;
       close["targetId"] = frame.frame_id;
       client_->Send("Target.closeTarget", close);
@@ -798,9 +797,8 @@ void ChromiumInstance::ShowDevTools(ChromiumBrowser* browser) {
 // ---- interception decisions ----
 
 bool ChromiumInstance::RefusePopup(const PageInfo& page, const std::string& url) {
-  auto it = undecided_popups_.find(page.browser_id);
-  if (it == undecided_popups_.end()) return false;
-  undecided_popups_.erase(it);
+  if (refused_popups_.count(page.browser_id)) return true;
+  if (FindBrowser(page.browser_id)) return false;  // decided and allowed
   RefPtr<ChromiumBrowser> opener;
   if (auto opener_page = tracker_->FindPageByTarget(page.opener_target_id))
     opener = FindBrowser(opener_page->browser_id);
@@ -814,8 +812,10 @@ bool ChromiumInstance::RefusePopup(const PageInfo& page, const std::string& url)
     if (handler && handler->OnBeforePopup(opener, opener->GetMainFrame(), url, std::string(),
                                           WOD_NEW_FOREGROUND_TAB, false, PopupFeatures(),
                                           creation->window_info, creation->client,
-                                          creation->settings, &no_javascript_access))
+                                          creation->settings, &no_javascript_access)) {
+      refused_popups_.insert(page.browser_id);
       return true;
+    }
   }
   Adopt(page, creation);
   return false;

@@ -132,8 +132,7 @@ class ChromiumInstance : public TargetTracker::Observer, public RequestIntercept
   std::vector<PageInfo> spare_pages_;
   std::deque<std::shared_ptr<Creation>> waiting_;
   bool launch_page_claimed_ = false;
-  std::map<int, PageInfo> undecided_popups_;
-  std::map<int, std::shared_ptr<Creation>> popup_creations_;
+  std::set<int> refused_popups_;
   std::set<std::string> granted_origins_;
   std::map<std::string, std::vector<std::function<void(bool)>>> granting_;
   std::set<std::string> error_frames_;

@@ -1,6 +1,7 @@
 #include "shell/framework/chromium/target_tracker.h"
 
 #include <atomic>
+#include <memory>
 
 #include "shell/core/logging.h"
 
@@ -56,8 +57,16 @@ void TargetTracker::Begin() {
   client_->Send("Target.setAutoAttach", attach);
 }
 
-void TargetTracker::PrepareSession(const std::string& session_id, bool is_page) {
-  client_->Send("Page.enable", Json::Value(), session_id);
+void TargetTracker::PrepareSession(const std::string& session_id, bool is_page,
+                                  std::function<void()> ready) {
+  // Page.enable completes only once the page runs; the frame tree asked after
+  // it arrives after it, so that reply means events flow and frames are known.
+  auto pending = std::make_shared<int>(2);
+  auto step = [pending, ready = std::move(ready)] {
+    if (--*pending == 0 && ready) ready();
+  };
+  client_->Send("Page.enable", Json::Value(), session_id,
+                [step](const ProtocolReply&) { step(); });
   client_->Send("Runtime.enable", Json::Value(), session_id);
   if (options_.intercept_requests) {
     Json::Value fetch;
@@ -74,8 +83,9 @@ void TargetTracker::PrepareSession(const std::string& session_id, bool is_page) 
   attach["flatten"] = true;
   client_->Send("Target.setAutoAttach", attach, session_id);
   client_->Send("Page.getFrameTree", Json::Value(), session_id,
-                [this, session_id](const ProtocolReply& reply) {
+                [this, session_id, step](const ProtocolReply& reply) {
                   if (reply.ok) OnFrameTree(session_id, reply.result["frameTree"], std::string());
+                  step();
                 });
 }
 
@@ -99,11 +109,12 @@ void TargetTracker::OnAttached(const std::string& parent_session, const Json::Va
       session_browser_[session_id] = page.browser_id;
       session_target_[session_id] = target_id;
     }
-    PrepareSession(session_id, true);
+    // The owner learns of the page once it runs and its session is ready:
+    // commands such as a navigation sent earlier confuse the session.
+    PrepareSession(session_id, true, [this, page] { observer_->OnPageAttached(page); });
     auto run = [this, session_id] {
       client_->Send("Runtime.runIfWaitingForDebugger", Json::Value(), session_id);
     };
-    observer_->OnPageAttached(page);
     if (options_.prepare_page)
       options_.prepare_page(page, run);
     else
@@ -117,7 +128,7 @@ void TargetTracker::OnAttached(const std::string& parent_session, const Json::Va
       session_browser_[session_id] = it == session_browser_.end() ? 0 : it->second;
       session_target_[session_id] = target_id;
     }
-    PrepareSession(session_id, false);
+    PrepareSession(session_id, false, nullptr);
     client_->Send("Runtime.runIfWaitingForDebugger", Json::Value(), session_id);
     return;
   }
@@ -178,11 +189,12 @@ void TargetTracker::OnFrameTree(const std::string& session, const Json::Value& t
   if (!tree.isObject()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A frame the events already reported stays as they reported it.
-    const std::string frame_id = tree["frame"]["id"].asString();
-    if (!frames_.count(frame_id) || frames_[frame_id].url.empty()) {
-      FrameInfo* info = UpdateFrame(session, tree["frame"]);
-      if (info && !parent.empty() && !info->is_main) info->parent_frame_id = parent;
+    // The reply follows every event sent before it, so it is the newest state.
+    FrameInfo* info = UpdateFrame(session, tree["frame"]);
+    if (info && !parent.empty() && !info->is_main) info->parent_frame_id = parent;
+    if (info && info->is_main) {
+      auto page = pages_.find(info->browser_id);
+      if (page != pages_.end()) page->second.url = info->url;
     }
   }
   for (const Json::Value& child : tree["childFrames"])

@@ -49,9 +49,7 @@ class TargetTracker {
   class Observer {
    public:
     virtual ~Observer() = default;
-    // A new page session is attached and paused. Commands sent to it now run
-    // before the page does. |setup| collects the extra commands' completion: call
-    // it once the owner's set-up commands are sent.
+    // A new page session is set up and running.
     virtual void OnPageAttached(const PageInfo& page) = 0;
     virtual void OnPageDetached(const PageInfo& page) = 0;
     virtual void OnPageCrashed(const PageInfo& page, const std::string& status, int error_code) = 0;
@@ -107,7 +105,9 @@ class TargetTracker {
   void OnContextCreated(const std::string& session, const Json::Value& params);
   void OnContextDestroyed(const std::string& session, const Json::Value& params);
   void OnContextsCleared(const std::string& session);
-  void PrepareSession(const std::string& session_id, bool is_page);
+  // Enables the domains; |ready| runs once the frame tree is known and page
+  // events flow.
+  void PrepareSession(const std::string& session_id, bool is_page, std::function<void()> ready);
   FrameInfo* UpdateFrame(const std::string& session, const Json::Value& frame);  // under lock
 
   ProtocolClient* client_;
