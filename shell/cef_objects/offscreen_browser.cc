@@ -116,7 +116,17 @@ bool OffscreenBrowser::CaptureImage(const std::string& html, const std::string& 
     return false;
   }
 
-  if (ResizeView(width, height)) host->WasResized();
+  if (ResizeView(width, height)) {
+    // The old page repaints at the new size; its frame must not arrive after
+    // the new page loaded, where it would pass for the capture. Let it come
+    // first (or the capture wait pass).
+    core::CriticalSectionHolder paint(paintLock_);
+    lastPaint_ = framework::Rect();
+    host->WasResized();
+    painted_.TimedWait(paintLock_, static_cast<unsigned>(pageCaptureWait), [this, width, height] {
+      return lastPaint_.width == width && lastPaint_.height == height;
+    });
+  }
 
   if (!LoadAndWait(frame, html, baseUrl, pageLoadWait)) {
     QLOG(ERROR) << "Failed to load page for image capture";
@@ -242,6 +252,7 @@ void OffscreenBrowser::OnPaint(RefPtr<framework::Browser> browser, framework::Pa
     captureSucceeded_ = WritePng(buffer, width, height, &pngBytes_);
     captureRequested_ = false;
   }
+  lastPaint_ = framework::Rect{0, 0, width, height};
   ++paintCount_;
   painted_.WakeAll();
 }

@@ -117,6 +117,7 @@ class OffscreenBrowser : public framework::Client,
   bool captureRequested_ = false;
   bool captureSucceeded_ = false;
   int paintCount_ = 0;
+  framework::Rect lastPaint_;  // size of the latest view paint
   std::string pngBytes_;
 
   // Serialises whole captures.

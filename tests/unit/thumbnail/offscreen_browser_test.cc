@@ -105,6 +105,11 @@ TEST_F(OffscreenBrowserTest, CapturesTheNextPaintAfterLoadingAndReturnsToBlank) 
   EXPECT_EQ(calls[1].text2, kBaseUrl);
   EXPECT_EQ(calls[3].text, "about:blank");
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{kLoaded, kLoaded}));
+  // The old page's frame at the new size came before the new page was loaded.
+  std::vector<std::string> events = page_->Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
+            (std::vector<std::string>{"WasResized", "paint 320x200", "LoadString"}));
 
   // The same size again: no resize. Only the Base64 text asked for.
   framework_.calls().Clear();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,13 @@ class PageSimulator {
     staleHeight_ = height;
   }
 
+  // What happened, in order: the browser's calls by name and the frames
+  // painted ("paint WxH").
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
   static uint32_t ColourOf(const std::string& html) {
     if (html.find("green") != std::string::npos) return kGreen;
     if (html.find("blue") != std::string::npos) return kBlue;
@@ -60,6 +68,15 @@ class PageSimulator {
   void OnCall(const RecordedCall& call) {
     RefPtr<DoubleBrowser> browser = framework_->browser(call.browser_id);
     if (!browser) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(call.what);
+    }
+    if (call.what == "WasResized") {
+      // The page shown so far repaints at the new size.
+      PostUi([this, browser] { Paint(browser, kOrange, 0, 0); });
+      return;
+    }
     if (call.what == "LoadString" || call.what == "LoadURL") {
       const std::string document = call.text;
       {
@@ -108,6 +125,10 @@ class PageSimulator {
       pixels[i + 2] = static_cast<uint8_t>(rgba >> 24);
       pixels[i + 3] = static_cast<uint8_t>(rgba);
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back("paint " + std::to_string(width) + "x" + std::to_string(height));
+    }
     offscreen_->OnPaint(browser, framework::PET_VIEW, {framework::Rect{0, 0, width, height}}, pixels.data(), width,
                         height);
   }
@@ -121,6 +142,7 @@ class PageSimulator {
   std::atomic<int> staleHeight_{0};
   std::mutex mutex_;
   uint32_t colour_ = kRed;
+  std::vector<std::string> events_;
 };
 
 // Checks that png is a picture of width x height in one colour (0xRRGGBBAA).
