@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "shell/core/logging.h"
@@ -163,6 +164,14 @@ void ChromiumInstance::Stop() {
   }
   client_->Stop();
   streams_.Stop();
+  // Work already queued on the IO thread (the last events, the closed pipe)
+  // still refers to this instance: let it run before the instance goes.
+  if (!CurrentlyOn(TID_IO)) {
+    auto drained = std::make_shared<std::promise<void>>();
+    std::future<void> done = drained->get_future();
+    if (PostTask(TID_IO, [drained] { drained->set_value(); }))
+      done.wait_for(std::chrono::seconds(5));
+  }
   std::map<int, RefPtr<ChromiumBrowser>> browsers;
   {
     std::lock_guard<std::mutex> lock(browsers_mutex_);

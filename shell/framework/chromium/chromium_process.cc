@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <string.h>
 #include <poll.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -136,8 +137,9 @@ LaunchStatus ChromiumProcess::Launch(const ChromiumLaunchSettings& settings) {
         dup2(devnull, 2);
       }
     }
-    // Nothing else of the shell's is inherited (fds 3 and 4 have no close-on-exec).
-    close_range(5, ~0U, 0);
+    // Nothing else of the shell's is inherited (fds 3 and 4 have no close-on-exec);
+    // the descriptors close at exec, so a failed exec can still report its error.
+    close_range(5, ~0U, CLOSE_RANGE_CLOEXEC);
     execve(argv[0], argv.data(), envp.data());
     int err = errno;
     (void)!write(exec_status[1], &err, sizeof err);
