@@ -1,0 +1,463 @@
+#include "shell/cef_objects/file_resource_handler.h"
+
+#include <json/reader.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "shell/cef_objects/api_request.h"
+#include "shell/cef_objects/file_read_handler.h"
+#include "shell/cef_objects/json_text.h"
+#include "shell/cef_objects/read_file_thread.h"
+#include "shell/core/utils.h"
+
+namespace quorl_authoring_tool_shell::cef_objects {
+
+namespace {
+
+struct MethodRow {
+  const char* name;
+  FileResourceHandler::Operation operation;
+  const char* firstParameter;
+  const char* secondParameter;
+};
+
+// Matched in this order; parameter names are exact.
+constexpr MethodRow kMethods[] = {
+    {"exists", FileResourceHandler::kExists, "file", nullptr},
+    {"writable", FileResourceHandler::kWritable, "file", nullptr},
+    {"times", FileResourceHandler::kTimes, "file", nullptr},
+    {"size", FileResourceHandler::kSize, "file", nullptr},
+    {"create", FileResourceHandler::kCreate, "file", nullptr},
+    {"delete", FileResourceHandler::kDelete, "file", nullptr},
+    {"save", FileResourceHandler::kSave, "file", nullptr},
+    {"copy", FileResourceHandler::kCopy, "source-file", "dest-file"},
+    {"rename", FileResourceHandler::kRename, "source-file", "dest-file"},
+    {"read", FileResourceHandler::kRead, "file", nullptr},
+    {"zip", FileResourceHandler::kZip, "file", nullptr},
+    {"unzip", FileResourceHandler::kUnzip, "source-file", "dest-file"},
+    {"compare", FileResourceHandler::kCompare, "file1", "file2"},
+};
+
+std::string Quoted(uint64_t number) { return JsonQuote(std::to_string(number)); }
+std::string Quoted(int64_t number) { return JsonQuote(std::to_string(number)); }
+
+// A member of an entry read as text: strings as they are, numbers and booleans
+// in their text form, anything else as "".
+std::string ReadText(const Json::Value& object, const char* key) {
+  const Json::Value& value = object[key];
+  if (value.isString() || value.isNumeric() || value.isBool()) return value.asString();
+  return std::string();
+}
+
+}  // namespace
+
+FileResourceHandler::FileResourceHandler(framework::RefPtr<file_io::FileIOManagerBase> fileIOManager,
+                                         core::PlatformUtilsBase* platformUtils)
+    : fileIOManager_(std::move(fileIOManager)), platformUtils_(platformUtils) {}
+
+FileResourceHandler::~FileResourceHandler() = default;
+
+void FileResourceHandler::SetFilePath(const std::string& path) {
+  firstPath_ = path;
+  operation_ = kServeFile;
+}
+
+bool FileResourceHandler::ProcessRequest(framework::RefPtr<framework::Request> request,
+                                         framework::RefPtr<framework::Callback> callback) {
+  if (!fileIOManager_ || !callback) return false;
+  if (operation_ == kServeFile && !firstPath_.empty()) {
+    callback->Continue();
+    return true;
+  }
+  QueryParameters parameters;
+  if (!ParseRequestQuery(request, &parameters)) return false;
+  const std::string method = GetParameter(parameters, "method");
+  const MethodRow* row = nullptr;
+  for (const MethodRow& candidate : kMethods) {
+    if (IsMethod(method, candidate.name)) {
+      row = &candidate;
+      break;
+    }
+  }
+  if (!row) return false;
+  operation_ = row->operation;
+  firstPath_ = GetParameter(parameters, row->firstParameter);
+  if (row->secondParameter) secondPath_ = GetParameter(parameters, row->secondParameter);
+  if (operation_ == kDelete) ReadBoolParameter(parameters, "move-to-trash", &moveToTrash_);
+  if (operation_ == kCopy) ReadBoolParameter(parameters, "overwrite", &overwrite_);
+  NormalizeRequestPath(platformUtils_, &firstPath_);
+  NormalizeRequestPath(platformUtils_, &secondPath_);
+  // Only the methods that carry content read the body; a GET has none.
+  if (request->GetPostData()) ReadPostData(request, &body_, fileIOManager_.get());
+  callback->Continue();
+  return true;
+}
+
+void FileResourceHandler::GetResponseHeaders(framework::RefPtr<framework::Response> response,
+                                             int64_t& responseLength, std::string& redirectUrl) {
+  framework::HeaderMap headers;
+  std::string mimeType;
+  int status = kStatusInternalError;
+  responseLength = 0;
+  const int64_t now = Now();
+  if (IsStreamingOperation()) {
+    status = ValidateServedFile(now, &headers, &mimeType);
+    responseLength = static_cast<int64_t>(servedSize_);
+  } else {
+    mimeType = kJsonMimeType;
+    AddStandardHeaders(now, &headers);
+    ValidateJsonOperation(&status, &responseLength);
+  }
+  hasBody_ = responseLength != 0;
+  asyncBody_ = responseLength < 0;
+  if (response) {
+    response->SetHeaderMap(headers);
+    response->SetStatus(status);
+    if (!mimeType.empty()) response->SetMimeType(mimeType);
+  }
+}
+
+int FileResourceHandler::ValidateServedFile(int64_t now, framework::HeaderMap* headers, std::string* mimeType) {
+  servedSize_ = 0;
+  uint64_t size = 0;
+  // A folder is not a file to serve, whatever the existence test says.
+  if (!fileIOManager_->FileExists(firstPath_) || fileIOManager_->DirectoryExists(firstPath_)) {
+    AddStandardHeaders(now, headers);
+    return kStatusNotFound;
+  }
+  if (!fileIOManager_->GetFileSize(firstPath_, &size)) {
+    AddStandardHeaders(now, headers);
+    return kStatusInternalError;
+  }
+  int status = kStatusOk;
+  if (operation_ == kServeFile && size > static_cast<uint64_t>(kServeFileSizeLimit)) {
+    status = kStatusTooLarge;
+    size = 0;
+  }
+  headers->emplace("Content-Length", std::to_string(size));
+  int64_t creationMs = 0;
+  int64_t modifiedMs = 0;
+  if (fileIOManager_->GetFileTimes(firstPath_, &creationMs, &modifiedMs)) {
+    headers->emplace("Last-Modified", HttpDate(modifiedMs / 1000));
+  }
+  core::GetMimeType(core::GetExtension(firstPath_), mimeType);
+  AddStandardHeaders(now, headers);
+  headers->emplace("Expires", HttpDate(now));
+  servedSize_ = size;
+  return status;
+}
+
+void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLength) {
+  file_io::FileIOManagerBase& files = *fileIOManager_;
+  *responseLength = 0;
+  switch (operation_) {
+    case kExists:
+      *status = files.FileExists(firstPath_) ? kStatusOk : kStatusNoContent;
+      return;
+    case kWritable:
+      *status = files.IsFileWritable(firstPath_) ? kStatusOk : kStatusNoContent;
+      return;
+    case kTimes: {
+      int64_t creationMs = 0;
+      int64_t modifiedMs = 0;
+      if (!files.GetFileTimes(firstPath_, &creationMs, &modifiedMs)) {
+        *status = kStatusNotFound;
+        return;
+      }
+      responseBuffer_.SetText(JsonObjectText()
+                                  .AddRaw("creationDate", Quoted(creationMs / 1000))
+                                  .AddRaw("modifiedDate", Quoted(modifiedMs / 1000))
+                                  .Finish());
+      *status = kStatusNoContent;
+      *responseLength = responseBuffer_.Length();
+      return;
+    }
+    case kSize: {
+      uint64_t size = 0;
+      if (!files.GetFileSize(firstPath_, &size)) {
+        *status = kStatusNotFound;
+        return;
+      }
+      responseBuffer_.SetText(JsonObjectText().AddRaw("size", Quoted(size)).Finish());
+      *status = kStatusNoContent;
+      *responseLength = responseBuffer_.Length();
+      return;
+    }
+    case kCreate:
+      *status = files.FileExists(firstPath_) ? kStatusBadRequest : kStatusCreated;
+      break;
+    case kDelete:
+    case kSave:
+      *status = files.FileExists(firstPath_) ? kStatusNoContent : kStatusNotFound;
+      break;
+    case kCopy:
+      if (!files.FileExists(firstPath_)) {
+        *status = kStatusNotFound;
+      } else if (!secondPath_.empty() && (!files.FileExists(secondPath_) || overwrite_)) {
+        *status = kStatusNoContent;
+      } else {
+        *status = kStatusBadRequest;
+      }
+      break;
+    case kRename:
+      if (!files.FileExists(firstPath_)) {
+        *status = kStatusNotFound;
+      } else {
+        *status = files.FileExists(secondPath_) ? kStatusBadRequest : kStatusNoContent;
+      }
+      break;
+    case kZip:
+      *status = ValidateZipRequest();
+      break;
+    case kUnzip:
+      if (!files.FileExists(firstPath_)) {
+        *status = kStatusNotFound;
+      } else {
+        *status = files.DirectoryExists(secondPath_) ? kStatusNoContent : kStatusBadRequest;
+      }
+      break;
+    case kCompare:
+      *status = files.FileExists(firstPath_) && files.FileExists(secondPath_) ? kStatusNoContent : kStatusNotFound;
+      break;
+    default:
+      *status = kStatusInternalError;
+      return;
+  }
+  // The work runs later and its JSON answer follows, except when validation failed.
+  if (*status == kStatusCreated || *status == kStatusNoContent) *responseLength = -1;
+}
+
+int FileResourceHandler::ValidateZipRequest() {
+  archiveEntries_.clear();
+  if (body_.empty()) return kStatusBadRequest;
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  try {
+    if (!reader->parse(body_.data(), body_.data() + body_.size(), &root, &errors)) return kStatusBadRequest;
+  } catch (const Json::Exception&) {
+    // Nesting deeper than the reader allows.
+    return kStatusBadRequest;
+  }
+  if (!root.isObject()) return kStatusBadRequest;
+  const Json::Value& entries = root["entries"];
+  if (!entries.isArray() || entries.empty()) return kStatusBadRequest;
+  std::vector<file_io::ArchiveEntry> parsed;
+  for (const Json::Value& element : entries) {
+    if (!element.isObject()) return kStatusBadRequest;
+    const std::string sourceType = ReadText(element, "sourceType");
+    std::string sourceValue = ReadText(element, "sourceValue");
+    const std::string destinationName = ReadText(element, "destinationName");
+    if (sourceType.empty() || sourceValue.empty() || destinationName.empty()) return kStatusBadRequest;
+    if (!core::IsValidUtf8(destinationName)) return kStatusBadRequest;
+    file_io::ArchiveEntry entry;
+    entry.destinationName = destinationName;
+    if (sourceType == "string") {
+      entry.sourceType = file_io::kStringSource;
+      entry.data = std::move(sourceValue);
+    } else if (sourceType == "file") {
+      if (!core::IsValidUtf8(sourceValue)) return kStatusBadRequest;
+      core::ToPlatformSeparators(&sourceValue);
+      if (!fileIOManager_->FileExists(sourceValue)) return kStatusBadRequest;
+      entry.sourceType = file_io::kFileSource;
+      entry.sourcePath = std::move(sourceValue);
+    } else {
+      return kStatusBadRequest;
+    }
+    parsed.push_back(std::move(entry));
+  }
+  archiveEntries_ = std::move(parsed);
+  return kStatusNoContent;
+}
+
+bool FileResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                                       framework::RefPtr<framework::Callback> callback) {
+  bytesRead = 0;
+  if (bytesToRead <= 0 || !dataOut || !hasBody_) return false;
+  if (IsStreamingOperation()) {
+    if (!started_) {
+      started_ = true;
+      {
+        core::CriticalSectionHolder hold(chunkLock_);
+        keptCallback_ = callback;
+        chunk_.resize(kChunkSize);
+      }
+      framework::RefPtr<FileResourceHandler> self(this);
+      if (!PostTask(framework::TID_FILE, [self] { self->StreamFile(); })) {
+        core::CriticalSectionHolder hold(chunkLock_);
+        keptCallback_ = nullptr;
+        return false;
+      }
+      return true;
+    }
+    return ReadChunk(dataOut, bytesToRead, &bytesRead);
+  }
+  if (asyncBody_ && !started_) {
+    started_ = true;
+    keptCallback_ = callback;
+    framework::RefPtr<FileResourceHandler> self(this);
+    if (!PostTask(framework::TID_FILE, [self] { self->RunJsonOperation(); })) {
+      keptCallback_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+  return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
+}
+
+void FileResourceHandler::RunJsonOperation() {
+  file_io::FileIOManagerBase& files = *fileIOManager_;
+  std::string answer;
+  switch (operation_) {
+    case kCreate:
+      answer = OutcomeJson(body_.empty() ? files.CreateEmptyFile(firstPath_)
+                                         : files.CreateFileWithData(firstPath_, body_));
+      break;
+    case kDelete:
+      answer = OutcomeJson(files.DeleteFile(firstPath_, moveToTrash_));
+      break;
+    case kSave:
+      answer = OutcomeJson(files.SaveFile(firstPath_, body_));
+      break;
+    case kCopy:
+      answer = OutcomeJson(files.CopyFile(firstPath_, secondPath_, overwrite_));
+      break;
+    case kRename:
+      answer = OutcomeJson(files.RenameFile(firstPath_, secondPath_));
+      break;
+    case kZip:
+      answer = ZipAnswer();
+      break;
+    case kUnzip:
+      answer = UnzipAnswer();
+      break;
+    case kCompare:
+      answer = OutcomeJson(files.CompareFileContents(firstPath_, secondPath_));
+      break;
+    default:
+      answer = OutcomeJson(false);
+      break;
+  }
+  responseBuffer_.SetText(std::move(answer));
+  framework::RefPtr<framework::Callback> callback = std::move(keptCallback_);
+  keptCallback_ = nullptr;
+  if (callback) callback->Continue();
+}
+
+std::string FileResourceHandler::ZipAnswer() {
+  uint64_t rawSize = 0;
+  uint64_t zipSize = 0;
+  if (!fileIOManager_->ZipFiles(archiveEntries_, firstPath_, &rawSize, &zipSize)) return OutcomeJson(false);
+  return JsonObjectText()
+      .AddString("success", "true")
+      .AddRaw("zipSize", Quoted(zipSize))
+      .AddRaw("rawSize", Quoted(rawSize))
+      .AddRaw("fileCount", Quoted(static_cast<uint64_t>(archiveEntries_.size())))
+      .Finish();
+}
+
+std::string FileResourceHandler::UnzipAnswer() {
+  file_io::UnzipResult result;
+  const bool success = fileIOManager_->UnZipFile(firstPath_, secondPath_, &result);
+  JsonObjectText answer;
+  answer.AddString("success", success ? "true" : "false")
+      .AddRaw("zipSize", Quoted(result.zipSize))
+      .AddRaw("rawSize", Quoted(result.rawSize))
+      .AddRaw("fileCount", Quoted(static_cast<uint64_t>(result.extracted.size())));
+  if (success) return answer.Finish();
+  answer.AddRaw("failedFileCount", Quoted(static_cast<uint64_t>(result.failed.size())));
+  // The names are listed while the answer stays within its budget; the count
+  // above still reports every failure.
+  const std::string prefix = answer.Finish();
+  size_t total = prefix.size() + std::string(",\"failedFiles\":[").size() + 3;
+  JsonArrayText names;
+  for (const std::string& name : result.failed) {
+    std::string quoted = JsonQuote(name);
+    size_t added = quoted.size() + (names.empty() ? 0 : 1);
+    if (total + added > kUnzipAnswerBudget) break;
+    total += added;
+    names.AddRaw(quoted);
+  }
+  answer.AddRaw("failedFiles", names.Finish());
+  return answer.Finish();
+}
+
+void FileResourceHandler::ContinueKeptCallback() {
+  framework::RefPtr<framework::Callback> callback;
+  {
+    core::CriticalSectionHolder hold(chunkLock_);
+    callback = std::move(keptCallback_);
+    keptCallback_ = nullptr;
+  }
+  if (callback) callback->Continue();
+}
+
+void FileResourceHandler::StreamFile() {
+  framework::RefPtr<framework::StreamReader> stream = CreateFileStream(firstPath_);
+  uint64_t remaining = servedSize_;
+  bool continued = false;
+  while (true) {
+    {
+      core::CriticalSectionHolder hold(chunkLock_);
+      chunkConsumed_.Wait(chunkLock_, [this] { return chunkFill_ == 0 || cancelled_; });
+      // Stop when cancelled, when the announced length has been delivered, or
+      // when the file ends early (it shrank or became unreadable): the
+      // response then ends instead of waiting for bytes that never come.
+      if (cancelled_ || remaining == 0 || !stream) break;
+      size_t wanted = static_cast<size_t>(std::min<uint64_t>(kChunkSize, remaining));
+      size_t got = stream->Read(chunk_.data(), 1, wanted);
+      if (got == 0) break;
+      chunkFill_ = static_cast<int>(got);
+      chunkOffset_ = 0;
+      remaining -= got;
+      dataReady_.WakeAll();
+    }
+    if (!continued) {
+      continued = true;
+      ContinueKeptCallback();
+    }
+  }
+  {
+    core::CriticalSectionHolder hold(chunkLock_);
+    streamFinished_ = true;
+    dataReady_.WakeAll();
+  }
+  if (!continued) ContinueKeptCallback();
+}
+
+bool FileResourceHandler::ReadChunk(void* dataOut, int bytesToRead, int* bytesRead) {
+  core::CriticalSectionHolder hold(chunkLock_);
+  dataReady_.Wait(chunkLock_, [this] { return chunkFill_ > 0 || cancelled_ || streamFinished_; });
+  if (chunkFill_ == 0) return false;
+  int count = std::min(bytesToRead, chunkFill_ - chunkOffset_);
+  std::copy_n(chunk_.data() + chunkOffset_, count, static_cast<char*>(dataOut));
+  chunkOffset_ += count;
+  if (chunkOffset_ == chunkFill_) {
+    chunkFill_ = 0;
+    chunkOffset_ = 0;
+    chunkConsumed_.WakeAll();
+  }
+  *bytesRead = count;
+  return true;
+}
+
+void FileResourceHandler::Cancel() {
+  core::CriticalSectionHolder hold(chunkLock_);
+  cancelled_ = true;
+  chunkConsumed_.WakeAll();
+  dataReady_.WakeAll();
+}
+
+bool FileResourceHandler::PostTask(framework::ThreadId thread, std::function<void()> task) {
+  if (IsStreamingOperation() && servedSize_ > static_cast<uint64_t>(kChunkSize)) {
+    return ReadFileThread::StartWithTask(std::move(task));
+  }
+  return framework::PostTask(thread, std::move(task));
+}
+
+int64_t FileResourceHandler::Now() { return NowSeconds(); }
+
+}  // namespace quorl_authoring_tool_shell::cef_objects

@@ -1,0 +1,28 @@
+// The preview browsers the shell offers on Linux, built by the entry routine
+// and handed to the PreviewManager.
+#ifndef QUORL_SHELL_LINUX_PREVIEW_BROWSER_TABLE_H_
+#define QUORL_SHELL_LINUX_PREVIEW_BROWSER_TABLE_H_
+
+#include <memory>
+
+#include "shell/cef_objects/preview_manager.h"
+#include "shell/core/file_io_manager_base.h"
+
+namespace quorl_authoring_tool_shell {
+
+struct PreviewBrowserTables {
+  cef_objects::PreviewManagerBase::KnownBrowsers knownBrowsers;
+  cef_objects::PreviewManager::InstallPaths installPaths;
+};
+
+// Rows "chromium", "edge", "firefox", "ie", "opera", "strata" with the
+// executables each may be installed as.
+PreviewBrowserTables BuildPreviewBrowserTables();
+
+// A PreviewManager over those tables and the Linux OSAccess.
+std::unique_ptr<cef_objects::PreviewManager> CreatePreviewManager(
+    framework::RefPtr<file_io::FileIOManagerBase> fileIOManager);
+
+}  // namespace quorl_authoring_tool_shell
+
+#endif  // QUORL_SHELL_LINUX_PREVIEW_BROWSER_TABLE_H_
