@@ -11,6 +11,7 @@ namespace quorl_authoring_tool_shell::cef_objects {
 
 bool ParseRequestQuery(const framework::RefPtr<framework::Request>& request, QueryParameters* parameters) {
   if (!request || !parameters) return false;
+  parameters->clear();
   framework::UrlParts parts;
   if (!framework::ParseUrl(request->GetURL(), &parts)) return false;
   core::ParseQueryString(parts.query, parameters);

@@ -121,14 +121,10 @@ void FileResourceHandler::GetResponseHeaders(framework::RefPtr<framework::Respon
 int FileResourceHandler::ValidateServedFile(int64_t now, framework::HeaderMap* headers, std::string* mimeType) {
   servedSize_ = 0;
   uint64_t size = 0;
-  // A folder is not a file to serve, whatever the existence test says.
-  if (!fileIOManager_->FileExists(firstPath_) || fileIOManager_->DirectoryExists(firstPath_)) {
+  // A folder passes the existence test but has no size: not a file to serve.
+  if (!fileIOManager_->FileExists(firstPath_) || !fileIOManager_->GetFileSize(firstPath_, &size)) {
     AddStandardHeaders(now, headers);
     return kStatusNotFound;
-  }
-  if (!fileIOManager_->GetFileSize(firstPath_, &size)) {
-    AddStandardHeaders(now, headers);
-    return kStatusInternalError;
   }
   int status = kStatusOk;
   if (operation_ == kServeFile && size > static_cast<uint64_t>(kServeFileSizeLimit)) {
