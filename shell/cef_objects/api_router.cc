@@ -56,10 +56,14 @@ framework::RefPtr<framework::ResourceHandler> ApiRouter::RouteRegisteredFrame(in
   // Copied out under the registry's lock; mapping happens after it is released.
   std::optional<FrameRequestRegistration> registration = services_.registry->FindByFrameId(frameId);
   if (!registration || !registration->started) return nullptr;
+  // The query and fragment are not part of the file's name ("style.css?v=2").
+  const std::string location = url.substr(0, url.find_first_of("?#"));
   std::string path;
-  if (!services_.platformUtils->MapUrlToLocalPath(url, registration->urlBase, registration->localRoot, &path)) {
+  if (!services_.platformUtils->MapUrlToLocalPath(location, registration->urlBase, registration->localRoot, &path)) {
     return nullptr;
   }
+  // A URL with no file behind it goes to the network.
+  if (!services_.fileIOManager || !services_.fileIOManager->FileExists(path)) return nullptr;
   framework::RefPtr<FileResourceHandler> handler(new FileResourceHandler(services_.fileIOManager,
                                                                          services_.platformUtils));
   handler->SetFilePath(path);

@@ -62,13 +62,13 @@ std::vector<std::string> Names(const std::vector<file_io::FileType>& types) {
 
 class DialogResourceHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { api_test::EnsureTaskThreads(); }
+  framework_double::FrameworkDouble framework_;
 
   DrivenResponse Call(const std::string& query, const std::string* body = nullptr,
                       const std::string& nextDialogPath = "") {
     framework::RefPtr<DialogResourceHandler> handler(new DialogResourceHandler(files_, &platformUtils_));
     if (!nextDialogPath.empty()) handler->SetNextDialogPath(nextDialogPath);
-    return api_test::Drive(handler, api_test::MakeRequest("https://quorl-shell/api/dialog?" + query,
+    return api_test::Drive(framework_, handler, api_test::MakeRequest("https://quorl-shell/api/dialog?" + query,
                                                           body ? "POST" : "GET", body));
   }
 
@@ -170,7 +170,7 @@ TEST_F(DialogResourceHandlerTest, NextDialogPathAnswersWithoutShowingADialog) {
 
 TEST_F(DialogResourceHandlerTest, OnlyGetAndPostAreAccepted) {
   framework::RefPtr<DialogResourceHandler> handler(new DialogResourceHandler(files_, &platformUtils_));
-  EXPECT_FALSE(api_test::Drive(handler, api_test::MakeRequest("https://quorl-shell/api/dialog?mode=open", "PUT"))
+  EXPECT_FALSE(api_test::Drive(framework_, handler, api_test::MakeRequest("https://quorl-shell/api/dialog?mode=open", "PUT"))
                    .accepted);
 }
 

@@ -33,13 +33,13 @@ class SlowClockFileIOManager : public FileIOManager {
 
 class DirectoryResourceHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { api_test::EnsureTaskThreads(); }
+  framework_double::FrameworkDouble framework_;
 
   DrivenResponse Call(const std::string& query, file_io::FileIOManagerBase* files = nullptr) {
     framework::RefPtr<DirectoryResourceHandler> handler(
         new DirectoryResourceHandler(files ? framework::RefPtr<file_io::FileIOManagerBase>(files) : files_,
                                      &platformUtils_));
-    return api_test::Drive(handler, api_test::MakeRequest("https://quorl-shell/api/directory?" + query));
+    return api_test::Drive(framework_, handler, api_test::MakeRequest("https://quorl-shell/api/directory?" + query));
   }
   std::string Folder(const std::string& name) {
     std::string path = dir_.Child(name);

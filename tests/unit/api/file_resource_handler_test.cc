@@ -86,13 +86,13 @@ std::string Pattern(size_t size) {
 
 class FileResourceHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { api_test::EnsureTaskThreads(); }
+  framework_double::FrameworkDouble framework_;
 
   DrivenResponse Call(const std::string& query, const std::string* body = nullptr,
                       const api_test::DriveOptions& options = api_test::DriveOptions()) {
     framework::RefPtr<FileResourceHandler> handler(
         new ObservedFileHandler(files_, &platformUtils_, observations_));
-    return api_test::Drive(handler,
+    return api_test::Drive(framework_, handler,
                            api_test::MakeRequest("https://quorl-shell/api/file?" + query, body ? "POST" : "GET", body),
                            options);
   }
@@ -100,7 +100,7 @@ class FileResourceHandlerTest : public ::testing::Test {
     framework::RefPtr<FileResourceHandler> handler(
         new ObservedFileHandler(files_, &platformUtils_, observations_));
     handler->SetFilePath(path);
-    return api_test::Drive(handler, api_test::MakeRequest("https://static.quorl.invalid/doc/x"), options);
+    return api_test::Drive(framework_, handler, api_test::MakeRequest("https://static.quorl.invalid/doc/x"), options);
   }
   std::string File(const std::string& name, const std::string& content) {
     std::string path = dir_.Child(name);
@@ -156,7 +156,7 @@ TEST_F(FileResourceHandlerTest, UnknownOrMissingMethodIsRefused) {
     EXPECT_FALSE(r.accepted) << query;
   }
   framework::RefPtr<FileResourceHandler> handler(new FileResourceHandler(files_, &platformUtils_));
-  EXPECT_FALSE(api_test::Drive(handler, api_test::MakeRequest("https://quorl-shell/api/file")).accepted);
+  EXPECT_FALSE(api_test::Drive(framework_, handler, api_test::MakeRequest("https://quorl-shell/api/file")).accepted);
 }
 
 TEST_F(FileResourceHandlerTest, TimesAndSizeAnswerJsonInSeconds) {
@@ -405,7 +405,7 @@ TEST_F(FileResourceHandlerTest, AFileThatShrinksWhileStreamingEndsTheResponse) {
   api_test::DriveOptions options;
   options.readSize = 4096;
   options.interruptAfterBytes = 40000;
-  options.interrupt = [&](framework::RefPtr<framework::ResourceHandler>) { ASSERT_EQ(truncate(path.c_str(), 50000), 0); };
+  options.interrupt = [&] { ASSERT_EQ(truncate(path.c_str(), 50000), 0); };
   DrivenResponse r = Call("method=read&file=" + Encode(path), nullptr, options);
   EXPECT_TRUE(r.completed);
   EXPECT_EQ(r.Header("Content-Length"), "300000");
@@ -419,10 +419,11 @@ TEST_F(FileResourceHandlerTest, CancelEndsTheTransferAndReleasesTheHandler) {
   api_test::DriveOptions options;
   options.readSize = 4096;
   options.interruptAfterBytes = 65536;
-  options.interrupt = [](framework::RefPtr<framework::ResourceHandler> handler) { handler->Cancel(); };
+  options.abortOnInterrupt = true;
   observations_->destroyed.Reset();
   DrivenResponse r = Call("method=read&file=" + Encode(path), nullptr, options);
   EXPECT_TRUE(r.completed);
+  EXPECT_EQ(r.outcome, framework::ResourceOutcome::kAborted);
   EXPECT_LT(r.body.size(), 1000000u);
   // The worker ends and drops its reference: the handler goes away.
   EXPECT_TRUE(observations_->destroyed.WaitFor(std::chrono::seconds(10)));

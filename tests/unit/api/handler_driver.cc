@@ -1,68 +1,85 @@
 #include "tests/unit/api/handler_driver.h"
 
-#include <condition_variable>
-#include <memory>
+#include <algorithm>
 #include <mutex>
-#include <vector>
-
-#include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::api_test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::mutex gMutex;
-std::condition_variable gChanged;
-
-void Notify() {
-  std::lock_guard<std::mutex> hold(gMutex);
-  gChanged.notify_all();
-}
-
-// Waits until done() holds, running UI tasks meanwhile; false at the deadline.
-bool WaitUntil(const std::function<bool()>& done, Clock::time_point deadline) {
-  while (true) {
-    int64_t nextDelay = -1;
-    framework::RunPendingUiTasks(&nextDelay);
-    std::unique_lock<std::mutex> hold(gMutex);
-    if (done()) return true;
-    auto now = Clock::now();
-    if (now >= deadline) return false;
-    auto wait = deadline - now;
-    if (nextDelay >= 0) wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(nextDelay));
-    gChanged.wait_for(hold, wait);
-  }
-}
-
-class TestCallback : public framework::Callback {
+class RecordingSink : public framework::ResourceSink {
  public:
-  void Continue() override {
-    std::lock_guard<std::mutex> hold(gMutex);
-    ++continued_;
-    gChanged.notify_all();
+  RecordingSink(framework_double::FrameworkDouble* framework, const DriveOptions& options)
+      : framework_(framework), options_(options) {}
+
+  void SetDriver(framework::RefPtr<framework::ResourceHandlerDriver> driver) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    driver_ = std::move(driver);
   }
-  void Cancel() override {
-    std::lock_guard<std::mutex> hold(gMutex);
-    ++cancelled_;
-    gChanged.notify_all();
+  void OnResponseStarted(framework::RefPtr<framework::Response> response, int64_t length,
+                         const std::string&) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    result_.accepted = true;
+    result_.status = response->GetStatus();
+    result_.mimeType = response->GetMimeType();
+    response->GetHeaderMap(result_.headers);
+    result_.responseLength = length;
   }
-  // Read under gMutex.
-  int continued_ = 0;
-  int cancelled_ = 0;
+  bool OnData(const char* data, size_t size) override {
+    bool interrupt = false;
+    framework::RefPtr<framework::ResourceHandlerDriver> driver;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      result_.body.append(data, size);
+      result_.largestRead = std::max(result_.largestRead, size);
+      if (!interrupted_ && options_.interruptAfterBytes >= 0 &&
+          static_cast<int64_t>(result_.body.size()) >= options_.interruptAfterBytes) {
+        interrupted_ = true;
+        interrupt = true;
+        driver = driver_;
+      }
+    }
+    if (interrupt && options_.interrupt) options_.interrupt();
+    if (interrupt && options_.abortOnInterrupt && driver) driver->Abort();
+    return true;
+  }
+  void OnComplete(framework::ResourceOutcome outcome) override {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      result_.completed = true;
+      result_.outcome = outcome;
+      if (outcome == framework::ResourceOutcome::kRefused) result_.accepted = false;
+      driver_ = nullptr;
+    }
+    framework_->Notify();
+  }
+  bool completed() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return result_.completed;
+  }
+  DrivenResponse result() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return result_;
+  }
+  void Abort() {
+    framework::RefPtr<framework::ResourceHandlerDriver> driver;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      driver = driver_;
+    }
+    if (driver) driver->Abort();
+  }
+
+ private:
+  framework_double::FrameworkDouble* framework_;
+  const DriveOptions options_;
+  std::mutex mutex_;
+  DrivenResponse result_;
+  framework::RefPtr<framework::ResourceHandlerDriver> driver_;
+  bool interrupted_ = false;
 };
 
 }  // namespace
-
-void EnsureTaskThreads() {
-  static bool started = [] {
-    framework::StartTaskThreads();
-    framework::SetUiTaskWakeup([] { Notify(); });
-    return true;
-  }();
-  (void)started;
-}
 
 framework::RefPtr<framework::Request> MakeRequest(const std::string& url, const std::string& method,
                                                   const std::string* body) {
@@ -79,77 +96,22 @@ framework::RefPtr<framework::Request> MakeRequest(const std::string& url, const 
   return request;
 }
 
-bool RunOnIoThread(const std::function<void()>& fn, std::chrono::milliseconds deadline) {
-  EnsureTaskThreads();
-  auto done = std::make_shared<bool>(false);
-  bool posted = framework::PostTask(framework::TID_IO, [fn, done] {
-    fn();
-    std::lock_guard<std::mutex> hold(gMutex);
-    *done = true;
-    gChanged.notify_all();
-  });
-  if (!posted) return false;
-  return WaitUntil([done] { return *done; }, Clock::now() + deadline);
-}
-
-DrivenResponse Drive(framework::RefPtr<framework::ResourceHandler> handler,
+DrivenResponse Drive(framework_double::FrameworkDouble& framework,
+                     framework::RefPtr<framework::ResourceHandler> handler,
                      framework::RefPtr<framework::Request> request, const DriveOptions& options) {
-  EnsureTaskThreads();
-  DrivenResponse result;
-  const auto deadline = Clock::now() + options.deadline;
-  auto remaining = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  };
-
-  framework::RefPtr<TestCallback> headersCallback(new TestCallback());
-  if (!RunOnIoThread([&] { result.accepted = handler->ProcessRequest(request, headersCallback); }, remaining())) {
+  framework::RefPtr<RecordingSink> sink(new RecordingSink(&framework, options));
+  auto driver = framework::ResourceHandlerDriver::Start(handler, request, sink, options.readSize);
+  if (!driver) return DrivenResponse();
+  sink->SetDriver(driver);
+  if (!framework.PumpUiUntil([&] { return sink->completed(); }, options.deadline)) {
+    // Past the deadline: end the request and report it as not completed.
+    sink->Abort();
+    framework.PumpUiUntil([&] { return sink->completed(); }, std::chrono::seconds(5));
+    DrivenResponse result = sink->result();
+    result.completed = false;
     return result;
   }
-  if (!result.accepted) {
-    result.completed = true;
-    return result;
-  }
-  if (!WaitUntil([&] { return headersCallback->continued_ > 0; }, deadline)) return result;
-
-  auto response = framework::Response::Create();
-  std::string redirect;
-  if (!RunOnIoThread([&] { handler->GetResponseHeaders(response, result.responseLength, redirect); },
-                     remaining())) {
-    return result;
-  }
-  result.status = response->GetStatus();
-  result.mimeType = response->GetMimeType();
-  response->GetHeaderMap(result.headers);
-
-  std::vector<char> buffer(options.readSize);
-  bool interrupted = false;
-  while (result.responseLength != 0 &&
-         (result.responseLength < 0 || static_cast<int64_t>(result.body.size()) < result.responseLength)) {
-    if (!interrupted && options.interrupt && options.interruptAfterBytes >= 0 &&
-        static_cast<int64_t>(result.body.size()) >= options.interruptAfterBytes) {
-      interrupted = true;
-      if (!RunOnIoThread([&] { options.interrupt(handler); }, remaining())) return result;
-    }
-    framework::RefPtr<TestCallback> readCallback(new TestCallback());
-    bool more = false;
-    int bytesRead = 0;
-    if (!RunOnIoThread([&] { more = handler->ReadResponse(buffer.data(), options.readSize, bytesRead, readCallback); },
-                       remaining())) {
-      return result;
-    }
-    if (!more) break;
-    if (bytesRead > 0) {
-      result.body.append(buffer.data(), bytesRead);
-      ++result.reads;
-      result.largestRead = std::max(result.largestRead, bytesRead);
-      continue;
-    }
-    if (!WaitUntil([&] { return readCallback->continued_ > 0 || readCallback->cancelled_ > 0; }, deadline)) {
-      return result;
-    }
-  }
-  result.completed = true;
-  return result;
+  return sink->result();
 }
 
 }  // namespace quorl_authoring_tool_shell::api_test

@@ -1,7 +1,7 @@
-// Drives a resource handler of the local API the way the browser framework
-// does: every handler call on the IO thread, waits for the handler's callbacks
-// (with a deadline), reads the body until the announced length or the end.
-// The calling thread is the UI thread and runs UI tasks while it waits.
+// Runs a resource handler of the local API through the framework's own
+// resource-handler driver on the test double's IO thread, and records what a
+// page would receive. The calling (UI) thread runs UI tasks while it waits,
+// so handlers that work on the UI thread (dialogs) complete too.
 #ifndef QUORL_TESTS_UNIT_API_HANDLER_DRIVER_H_
 #define QUORL_TESTS_UNIT_API_HANDLER_DRIVER_H_
 
@@ -12,19 +12,21 @@
 
 #include "shell/framework/request.h"
 #include "shell/framework/resource_handler.h"
+#include "shell/framework/resource_handler_driver.h"
+#include "tests/framework_double/framework_double.h"
 
 namespace quorl_authoring_tool_shell::api_test {
 
 struct DrivenResponse {
-  bool accepted = false;   // ProcessRequest's result
-  bool completed = false;  // every step finished before the deadline
+  bool accepted = false;   // ProcessRequest took the request
+  bool completed = false;  // the request ended (any outcome) before the deadline
+  framework::ResourceOutcome outcome = framework::ResourceOutcome::kAborted;
   int status = 0;
   std::string mimeType;
   framework::HeaderMap headers;
   int64_t responseLength = 0;
   std::string body;
-  int reads = 0;         // ReadResponse calls that delivered bytes
-  int largestRead = 0;   // most bytes delivered by one call
+  size_t largestRead = 0;  // most bytes delivered by one read
 
   std::string Header(const std::string& name) const {
     auto it = headers.find(name);
@@ -32,27 +34,22 @@ struct DrivenResponse {
   }
 };
 
-// Starts the framework's task threads for the test program (once).
-void EnsureTaskThreads();
-
 // A request for url with an optional body (one bytes element).
 framework::RefPtr<framework::Request> MakeRequest(const std::string& url, const std::string& method = "GET",
                                                   const std::string* body = nullptr);
 
 struct DriveOptions {
-  int readSize = 65536;
+  size_t readSize = 65536;
   std::chrono::milliseconds deadline{20000};
-  // Called on the IO thread after this many body bytes arrived (e.g. to cancel).
+  // After this many body bytes: run `interrupt` (IO thread), or abort the request.
   int64_t interruptAfterBytes = -1;
-  std::function<void(framework::RefPtr<framework::ResourceHandler>)> interrupt;
+  std::function<void()> interrupt;
+  bool abortOnInterrupt = false;
 };
 
-DrivenResponse Drive(framework::RefPtr<framework::ResourceHandler> handler,
+DrivenResponse Drive(framework_double::FrameworkDouble& framework,
+                     framework::RefPtr<framework::ResourceHandler> handler,
                      framework::RefPtr<framework::Request> request, const DriveOptions& options = DriveOptions());
-
-// Runs fn on the IO thread and waits for it (false when the deadline passed).
-bool RunOnIoThread(const std::function<void()>& fn,
-                   std::chrono::milliseconds deadline = std::chrono::milliseconds(20000));
 
 }  // namespace quorl_authoring_tool_shell::api_test
 

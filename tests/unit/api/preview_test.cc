@@ -59,8 +59,9 @@ class TestOSAccess : public OSAccessLinux {
 
 class PreviewTest : public ::testing::Test {
  protected:
+  framework_double::FrameworkDouble framework_;
+
   void SetUp() override {
-    api_test::EnsureTaskThreads();
     fs::create_directory(bin_);
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
     // Opened before any script runs, so a script's write never blocks on an absent reader.
@@ -106,7 +107,7 @@ class PreviewTest : public ::testing::Test {
   }
   DrivenResponse Call(PreviewManager* manager, const std::string& query) {
     framework::RefPtr<PreviewHandler> handler(new PreviewHandler(manager, files_, &platformUtils_));
-    return api_test::Drive(handler, api_test::MakeRequest("https://quorl-shell/api/browser?" + query));
+    return api_test::Drive(framework_, handler, api_test::MakeRequest("https://quorl-shell/api/browser?" + query));
   }
 
   test_support::ScopedTempDir dir_;
