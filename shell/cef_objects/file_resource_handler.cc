@@ -204,7 +204,8 @@ void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLe
       }
       break;
     case kZip:
-      *status = ValidateZipRequest();
+      archiveEntries_.clear();
+      *status = ParseArchiveEntries(body_, &files, &archiveEntries_) ? kStatusNoContent : kStatusBadRequest;
       break;
     case kUnzip:
       if (!files.FileExists(firstPath_)) {
@@ -224,49 +225,49 @@ void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLe
   if (*status == kStatusCreated || *status == kStatusNoContent) *responseLength = -1;
 }
 
-int FileResourceHandler::ValidateZipRequest() {
-  archiveEntries_.clear();
-  if (body_.empty()) return kStatusBadRequest;
+bool FileResourceHandler::ParseArchiveEntries(const std::string& body, file_io::FileIOManagerBase* fileIOManager,
+                                              std::vector<file_io::ArchiveEntry>* entries) {
+  if (!entries || body.empty()) return false;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
   try {
-    if (!reader->parse(body_.data(), body_.data() + body_.size(), &root, &errors)) return kStatusBadRequest;
+    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return false;
   } catch (const Json::Exception&) {
     // Nesting deeper than the reader allows.
-    return kStatusBadRequest;
+    return false;
   }
-  if (!root.isObject()) return kStatusBadRequest;
-  const Json::Value& entries = root["entries"];
-  if (!entries.isArray() || entries.empty()) return kStatusBadRequest;
+  if (!root.isObject()) return false;
+  const Json::Value& list = root["entries"];
+  if (!list.isArray() || list.empty()) return false;
   std::vector<file_io::ArchiveEntry> parsed;
-  for (const Json::Value& element : entries) {
-    if (!element.isObject()) return kStatusBadRequest;
+  for (const Json::Value& element : list) {
+    if (!element.isObject()) return false;
     const std::string sourceType = ReadText(element, "sourceType");
     std::string sourceValue = ReadText(element, "sourceValue");
     const std::string destinationName = ReadText(element, "destinationName");
-    if (sourceType.empty() || sourceValue.empty() || destinationName.empty()) return kStatusBadRequest;
-    if (!core::IsValidUtf8(destinationName)) return kStatusBadRequest;
+    if (sourceType.empty() || sourceValue.empty() || destinationName.empty()) return false;
+    if (!core::IsValidUtf8(destinationName)) return false;
     file_io::ArchiveEntry entry;
     entry.destinationName = destinationName;
     if (sourceType == "string") {
       entry.sourceType = file_io::kStringSource;
       entry.data = std::move(sourceValue);
     } else if (sourceType == "file") {
-      if (!core::IsValidUtf8(sourceValue)) return kStatusBadRequest;
+      if (!core::IsValidUtf8(sourceValue)) return false;
       core::ToPlatformSeparators(&sourceValue);
-      if (!fileIOManager_->FileExists(sourceValue)) return kStatusBadRequest;
+      if (!fileIOManager || !fileIOManager->FileExists(sourceValue)) return false;
       entry.sourceType = file_io::kFileSource;
       entry.sourcePath = std::move(sourceValue);
     } else {
-      return kStatusBadRequest;
+      return false;
     }
     parsed.push_back(std::move(entry));
   }
-  archiveEntries_ = std::move(parsed);
-  return kStatusNoContent;
+  *entries = std::move(parsed);
+  return true;
 }
 
 bool FileResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,

@@ -68,6 +68,13 @@ class FileResourceHandler : public framework::ResourceHandler {
 
   Operation operation() const { return operation_; }
 
+  // The entries of a zip request body ({"entries":[{"sourceType":"string" or
+  // "file","sourceValue":...,"destinationName":...}]}); false when the body
+  // is not such a list, an entry lacks a value, or a file entry names no
+  // existing file.
+  static bool ParseArchiveEntries(const std::string& body, file_io::FileIOManagerBase* fileIOManager,
+                                  std::vector<file_io::ArchiveEntry>* entries);
+
  protected:
   ~FileResourceHandler() override;
 
@@ -80,7 +87,6 @@ class FileResourceHandler : public framework::ResourceHandler {
  private:
   bool IsStreamingOperation() const { return operation_ == kServeFile || operation_ == kRead; }
   void ValidateJsonOperation(int* status, int64_t* responseLength);
-  int ValidateZipRequest();
   // Headers of a served file; records the size to stream. Returns the status.
   int ValidateServedFile(int64_t now, framework::HeaderMap* headers, std::string* mimeType);
   void RunJsonOperation();
