@@ -18,7 +18,10 @@ namespace quorl_authoring_tool_shell::cef_objects {
 enum ApiStatus {
   kStatusOk = 200,             // positive answer, or the body follows
   kStatusCreated = 201,        // created; the body of an asynchronous create follows
-  kStatusNoContent = 204,      // negative answer, or accepted with a JSON body
+  kStatusNoContent = 204,      // negative answer, or done with nothing to say
+  // Accepted, and its JSON answer follows. A page never sees the body of a 204
+  // answer (browsers give it a null body), so answers that carry one use 200.
+  kStatusAnswerFollows = 200,
   kStatusBadRequest = 400,     // bad arguments, or the target's state forbids it
   kStatusNotFound = 404,       // the named file or folder does not exist
   kStatusTooLarge = 413,       // file too large to serve

@@ -137,7 +137,7 @@ int DirectoryResourceHandler::PerformOrValidate(int64_t* responseLength, std::st
                                   .Finish());
       *mimeType = kJsonMimeType;
       *responseLength = responseBuffer_.Length();
-      return kStatusNoContent;
+      return kStatusAnswerFollows;
     }
     case kEmpty:
       return files.IsDirectoryEmpty(firstPath_) ? kStatusOk : kStatusNoContent;

@@ -165,7 +165,7 @@ void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLe
                                   .AddRaw("creationDate", Quoted(creationMs / 1000))
                                   .AddRaw("modifiedDate", Quoted(modifiedMs / 1000))
                                   .Finish());
-      *status = kStatusNoContent;
+      *status = kStatusAnswerFollows;
       *responseLength = responseBuffer_.Length();
       return;
     }
@@ -176,7 +176,7 @@ void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLe
         return;
       }
       responseBuffer_.SetText(JsonObjectText().AddRaw("size", Quoted(size)).Finish());
-      *status = kStatusNoContent;
+      *status = kStatusAnswerFollows;
       *responseLength = responseBuffer_.Length();
       return;
     }
@@ -185,13 +185,13 @@ void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLe
       break;
     case kDelete:
     case kSave:
-      *status = files.FileExists(firstPath_) ? kStatusNoContent : kStatusNotFound;
+      *status = files.FileExists(firstPath_) ? kStatusAnswerFollows : kStatusNotFound;
       break;
     case kCopy:
       if (!files.FileExists(firstPath_)) {
         *status = kStatusNotFound;
       } else if (!secondPath_.empty() && (!files.FileExists(secondPath_) || overwrite_)) {
-        *status = kStatusNoContent;
+        *status = kStatusAnswerFollows;
       } else {
         *status = kStatusBadRequest;
       }
@@ -200,29 +200,29 @@ void FileResourceHandler::ValidateJsonOperation(int* status, int64_t* responseLe
       if (!files.FileExists(firstPath_)) {
         *status = kStatusNotFound;
       } else {
-        *status = files.FileExists(secondPath_) ? kStatusBadRequest : kStatusNoContent;
+        *status = files.FileExists(secondPath_) ? kStatusBadRequest : kStatusAnswerFollows;
       }
       break;
     case kZip:
       archiveEntries_.clear();
-      *status = ParseArchiveEntries(body_, &files, &archiveEntries_) ? kStatusNoContent : kStatusBadRequest;
+      *status = ParseArchiveEntries(body_, &files, &archiveEntries_) ? kStatusAnswerFollows : kStatusBadRequest;
       break;
     case kUnzip:
       if (!files.FileExists(firstPath_)) {
         *status = kStatusNotFound;
       } else {
-        *status = files.DirectoryExists(secondPath_) ? kStatusNoContent : kStatusBadRequest;
+        *status = files.DirectoryExists(secondPath_) ? kStatusAnswerFollows : kStatusBadRequest;
       }
       break;
     case kCompare:
-      *status = files.FileExists(firstPath_) && files.FileExists(secondPath_) ? kStatusNoContent : kStatusNotFound;
+      *status = files.FileExists(firstPath_) && files.FileExists(secondPath_) ? kStatusAnswerFollows : kStatusNotFound;
       break;
     default:
       *status = kStatusInternalError;
       return;
   }
   // The work runs later and its JSON answer follows, except when validation failed.
-  if (*status == kStatusCreated || *status == kStatusNoContent) *responseLength = -1;
+  if (*status == kStatusCreated || *status == kStatusAnswerFollows) *responseLength = -1;
 }
 
 bool FileResourceHandler::ParseArchiveEntries(const std::string& body, file_io::FileIOManagerBase* fileIOManager,

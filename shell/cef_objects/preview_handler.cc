@@ -46,7 +46,7 @@ int PreviewHandler::List() {
   std::string names;
   if (!previewManager_ || !previewManager_->GetBrowserList(&names)) return kStatusInternalError;
   responseBuffer_.SetText("{\"browsers\":[" + names + "]}");
-  return kStatusNoContent;
+  return kStatusAnswerFollows;
 }
 
 int PreviewHandler::Open() {

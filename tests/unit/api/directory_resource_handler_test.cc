@@ -93,7 +93,7 @@ TEST_F(DirectoryResourceHandlerTest, QueriesAnswerWithTheirStatus) {
   DrivenResponse times = Call("method=times&path=" + Encode(full));
   Json::Value parsed;
   ASSERT_TRUE(api_test::ParseJson(times.body, &parsed)) << times.body;
-  ExpectAnswer(times, 204, "text/json",
+  ExpectAnswer(times, 200, "text/json",
                "{\"creationDate\":\"" + parsed["creationDate"].asString() + "\",\"modifiedDate\":\"1500000300\"}",
                "times");
 }

@@ -168,10 +168,10 @@ TEST_F(FileResourceHandlerTest, TimesAndSizeAnswerJsonInSeconds) {
   Json::Value parsed;
   ASSERT_TRUE(api_test::ParseJson(times_.body, &parsed)) << times_.body;
   const std::string creation = parsed["creationDate"].asString();
-  ExpectAnswer(times_, {204, "{\"creationDate\":\"" + creation + "\",\"modifiedDate\":\"1500000300\"}"}, "times");
+  ExpectAnswer(times_, {200, "{\"creationDate\":\"" + creation + "\",\"modifiedDate\":\"1500000300\"}"}, "times");
   EXPECT_TRUE(core::IsNumberText(creation)) << creation;
 
-  ExpectAnswer(Call("method=size&file=" + Encode(file)), {204, "{\"size\":\"5\"}"}, "size");
+  ExpectAnswer(Call("method=size&file=" + Encode(file)), {200, "{\"size\":\"5\"}"}, "size");
   ExpectAnswer(Call("method=times&file=" + Encode(dir_.Child("none"))), {404, ""}, "times missing");
   ExpectAnswer(Call("method=size&file=" + Encode(dir_.Child("none"))), {404, ""}, "size missing");
 }
@@ -196,7 +196,7 @@ TEST_F(FileResourceHandlerTest, CreateAndSaveWriteTheRequestBody) {
 
   ExpectAnswer(Call("method=save&file=" + Encode(dir_.Child("none.txt")), &content), {404, ""}, "save missing");
   EXPECT_FALSE(fs::exists(dir_.Child("none.txt")));  // save never creates
-  ExpectAnswer(Call("method=save&file=" + Encode(existing), &content), {204, "{\"success\":\"true\"}"}, "save");
+  ExpectAnswer(Call("method=save&file=" + Encode(existing), &content), {200, "{\"success\":\"true\"}"}, "save");
   EXPECT_EQ(test_support::ReadFile(existing), content);
 }
 
@@ -210,7 +210,7 @@ TEST_F(FileResourceHandlerTest, DeleteMovesToTheTrashUnlessToldOtherwise) {
   for (const Case& c : cases) {
     std::string name = "del" + std::to_string(n++) + ".txt";
     std::string file = File(name, "x");
-    ExpectAnswer(Call("method=delete&file=" + Encode(file) + c.flag), {204, "{\"success\":\"true\"}"}, c.flag);
+    ExpectAnswer(Call("method=delete&file=" + Encode(file) + c.flag), {200, "{\"success\":\"true\"}"}, c.flag);
     EXPECT_FALSE(fs::exists(file)) << c.flag;
     EXPECT_EQ(fs::exists(dataHome_.path() + "/Trash/files/" + name), c.trashed) << c.flag;
   }
@@ -229,20 +229,20 @@ TEST_F(FileResourceHandlerTest, CopyAndRenameValidateBothPaths) {
       {"method=copy&source-file=" + Encode(source) + "&dest-file=" + Encode(target), {400, ""}},
       {"method=copy&source-file=" + Encode(source) + "&dest-file=", {400, ""}},
       {"method=copy&source-file=" + Encode(source) + "&dest-file=" + Encode(dir_.Child("c1")),
-       {204, "{\"success\":\"true\"}"}},
+       {200, "{\"success\":\"true\"}"}},
       {"method=rename&source-file=" + Encode(none) + "&dest-file=" + Encode(dir_.Child("r1")), {404, ""}},
       {"method=rename&source-file=" + Encode(source) + "&dest-file=" + Encode(target), {400, ""}},
-      {"method=rename&source-file=" + Encode(source) + "&dest-file=", {204, "{\"success\":\"false\"}"}},
+      {"method=rename&source-file=" + Encode(source) + "&dest-file=", {200, "{\"success\":\"false\"}"}},
   };
   for (const Case& c : cases) ExpectAnswer(Call(c.query), c.expected, c.query);
   EXPECT_EQ(test_support::ReadFile(dir_.Child("c1")), "source");
   EXPECT_EQ(test_support::ReadFile(target), "target");
 
   ExpectAnswer(Call("method=copy&source-file=" + Encode(source) + "&dest-file=" + Encode(target) + "&overwrite=true"),
-               {204, "{\"success\":\"true\"}"}, "copy overwrite");
+               {200, "{\"success\":\"true\"}"}, "copy overwrite");
   EXPECT_EQ(test_support::ReadFile(target), "source");
   ExpectAnswer(Call("method=rename&source-file=" + Encode(source) + "&dest-file=" + Encode(dir_.Child("r1"))),
-               {204, "{\"success\":\"true\"}"}, "rename");
+               {200, "{\"success\":\"true\"}"}, "rename");
   EXPECT_FALSE(fs::exists(source));
   EXPECT_EQ(test_support::ReadFile(dir_.Child("r1")), "source");
 }
@@ -254,8 +254,8 @@ TEST_F(FileResourceHandlerTest, CompareAnswersWhetherTheBytesAreEqual) {
   auto query = [](const std::string& x, const std::string& y) {
     return "method=compare&file1=" + Encode(x) + "&file2=" + Encode(y);
   };
-  ExpectAnswer(Call(query(a, b)), {204, "{\"success\":\"true\"}"}, "equal");
-  ExpectAnswer(Call(query(a, c)), {204, "{\"success\":\"false\"}"}, "different");
+  ExpectAnswer(Call(query(a, b)), {200, "{\"success\":\"true\"}"}, "equal");
+  ExpectAnswer(Call(query(a, c)), {200, "{\"success\":\"false\"}"}, "different");
   ExpectAnswer(Call(query(a, dir_.Child("none"))), {404, ""}, "missing");
 }
 
@@ -291,14 +291,14 @@ TEST_F(FileResourceHandlerTest, ZipBuildsOrMeasuresTheArchive) {
   ASSERT_TRUE(api_test::ParseJson(estimate.body, &parsed)) << estimate.body;
   const std::string zipSize = parsed["zipSize"].asString();
   ExpectAnswer(estimate,
-               {204, "{\"success\":\"true\",\"zipSize\":\"" + zipSize + "\",\"rawSize\":\"10\",\"fileCount\":\"2\"}"},
+               {200, "{\"success\":\"true\",\"zipSize\":\"" + zipSize + "\",\"rawSize\":\"10\",\"fileCount\":\"2\"}"},
                "estimate");
   EXPECT_GT(std::stoll(zipSize), 0);
 
   const std::string archive = dir_.Child("out.zip");
   DrivenResponse built = Call("method=zip&file=" + Encode(archive), &body);
   ExpectAnswer(built,
-               {204, "{\"success\":\"true\",\"zipSize\":\"" + std::to_string(fs::file_size(archive)) +
+               {200, "{\"success\":\"true\",\"zipSize\":\"" + std::to_string(fs::file_size(archive)) +
                          "\",\"rawSize\":\"10\",\"fileCount\":\"2\"}"},
                "archive");
 
@@ -308,7 +308,7 @@ TEST_F(FileResourceHandlerTest, ZipBuildsOrMeasuresTheArchive) {
       Call("method=unzip&source-file=" + Encode(archive) + "&dest-file=" + Encode(dir_.Child("unpacked")));
   ASSERT_TRUE(api_test::ParseJson(unzipped.body, &parsed)) << unzipped.body;
   ExpectAnswer(unzipped,
-               {204, "{\"success\":\"true\",\"zipSize\":\"" + parsed["zipSize"].asString() +
+               {200, "{\"success\":\"true\",\"zipSize\":\"" + parsed["zipSize"].asString() +
                          "\",\"rawSize\":\"10\",\"fileCount\":\"2\"}"},
                "unzip");
   EXPECT_EQ(test_support::ReadFile(dir_.Child("unpacked/a.txt")), "hello");
@@ -328,12 +328,12 @@ TEST_F(FileResourceHandlerTest, UnzipFailureListsTheFailedNamesAsValidJson) {
                            "\"ok.txt\"},{\"sourceType\":\"string\",\"sourceValue\":\"two\",\"destinationName\":"
                            "\"../q\\\"te.txt\"}]}";
   const std::string archive = dir_.Child("names.zip");
-  ASSERT_EQ(Call("method=zip&file=" + Encode(archive), &body).status, 204);
+  ASSERT_EQ(Call("method=zip&file=" + Encode(archive), &body).status, 200);
   fs::create_directories(dir_.Child("target"));
   DrivenResponse r = Call("method=unzip&source-file=" + Encode(archive) + "&dest-file=" + Encode(dir_.Child("target")));
   Json::Value parsed;
   ASSERT_TRUE(api_test::ParseJson(r.body, &parsed)) << r.body;
-  EXPECT_EQ(r.status, 204);
+  EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "{\"success\":\"false\",\"zipSize\":\"" + parsed["zipSize"].asString() +
                         "\",\"rawSize\":\"3\",\"fileCount\":\"1\",\"failedFileCount\":\"1\","
                         "\"failedFiles\":[\"../q\\\"te.txt\"]}");

@@ -125,12 +125,12 @@ TEST_F(PreviewTest, ListNamesTheInstalledBrowsersInNameOrder) {
   Program("opera", false);  // present but not executable
   auto manager = Manager();
   DrivenResponse r = Call(manager.get(), "method=list");
-  EXPECT_EQ(r.status, 204);
+  EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.mimeType, "text/plain");
   EXPECT_EQ(r.body, "{\"browsers\":[\"edge\",\"firefox\"]}");
   EXPECT_EQ(r.Header("Cache-Control"), "max-age=0, no-cache, no-store");
   EXPECT_TRUE(api_test::IsHttpDate(r.Header("Date")));
-  EXPECT_EQ(Call(Manager().get(), "method=LIST").status, 204);
+  EXPECT_EQ(Call(Manager().get(), "method=LIST").status, 200);
   EXPECT_FALSE(Call(manager.get(), "method=close").accepted);
 }
 

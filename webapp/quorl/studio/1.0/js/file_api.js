@@ -89,17 +89,17 @@ window.FileApi = (function () {
 
     async renameFile(source, destination) {
       return succeeded(await request('file', { method: 'rename', 'source-file': source, 'dest-file': destination }),
-        [204]);
+        [200, 204]);
     },
 
     async copyFile(source, destination) {
       return succeeded(await request('file', { method: 'copy', 'source-file': source, 'dest-file': destination }),
-        [204]);
+        [200, 204]);
     },
 
     // Files and folders go to the desktop's trash unless `permanently`.
     async deleteFile(path, permanently = false) {
-      return succeeded(await request('file', { method: 'delete', file: path, 'move-to-trash': !permanently }), [204]);
+      return succeeded(await request('file', { method: 'delete', file: path, 'move-to-trash': !permanently }), [200, 204]);
     },
 
     async deleteFolder(path, permanently = false) {
@@ -122,7 +122,7 @@ window.FileApi = (function () {
     async sameContent(pathA, pathB) {
       const reply = await request('file', { method: 'compare', file1: pathA, file2: pathB });
       if (reply.status === 404) return null;
-      return succeeded(reply, [204]);
+      return succeeded(reply, [200, 204]);
     },
 
     // A new private folder that the shell removes again on request (or at its next start).
