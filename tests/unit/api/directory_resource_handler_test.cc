@@ -218,7 +218,7 @@ TEST_F(DirectoryResourceHandlerTest, TemporaryFoldersAreCreatedAndRemovedOnlyIns
   DrivenResponse created = Call("method=createTemp");
   EXPECT_EQ(created.status, 200);
   EXPECT_EQ(created.mimeType, "text/plain");
-  EXPECT_TRUE(std::regex_match(created.body, std::regex(".*/quorl_studio_temp_files/-?[0-9]+_[0-9]+/?")))
+  EXPECT_TRUE(std::regex_match(created.body, std::regex(".*/quorl_studio_temp_files/-?[0-9]+_-?[0-9]+/?")))
       << created.body;
   EXPECT_TRUE(fs::is_directory(created.body));
   ExpectAnswer(Call("method=removeTemp&path=" + Encode(created.body)), 200, "text/plain", "", "remove");

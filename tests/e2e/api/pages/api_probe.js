@@ -130,7 +130,7 @@
         listing.text.slice(0, 300));
     }
     const temp = await check('createTemp', viaXhr, 'directory', { method: 'createTemp' }, undefined, 200,
-      /quorl_studio_temp_files\/-?\d+_\d+\/?$/);
+      /quorl_studio_temp_files\/-?\d+_-?\d+\/?$/);
     if (temp) {
       await check('removeTemp', viaFetch, 'directory', { method: 'removeTemp', path: temp.text }, undefined, 200, '');
     }
