@@ -304,6 +304,15 @@ bool BridgeApp::OnProcessMessageReceived(RefPtr<Browser> browser, ProcessId,
 
 // ---- environment ----
 
+namespace {
+RefPtr<BridgeApp>& ChosenApp() {
+  static RefPtr<BridgeApp>* app = new RefPtr<BridgeApp>;
+  return *app;
+}
+}  // namespace
+
+void ChromiumEnvironment::UseApp(RefPtr<BridgeApp> app) { ChosenApp() = app; }
+
 ChromiumEnvironment& ChromiumEnvironment::Get() {
   static ChromiumEnvironment* environment = new ChromiumEnvironment;
   return *environment;
@@ -358,7 +367,7 @@ ChromiumEnvironment::ChromiumEnvironment() {
   SetBackend(&chromium::ChromiumBackendInstance());
   Settings settings;
   if (!CheckRuntime(settings, &problem_)) return;
-  app_ = new BridgeApp;
+  app_ = ChosenApp() ? ChosenApp() : RefPtr<BridgeApp>(new BridgeApp);
   MainArgs args;
   if (!Initialize(args, settings, app_)) {
     problem_ = "framework initialisation failed";

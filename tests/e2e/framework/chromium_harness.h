@@ -163,6 +163,8 @@ class BridgeApp : public App, public RenderProcessHandler {
 class ChromiumEnvironment {
  public:
   static ChromiumEnvironment& Get();
+  // The application the environment starts with (before the first Get).
+  static void UseApp(RefPtr<BridgeApp> app);
   bool ready() const { return ready_; }
   const std::string& problem() const { return problem_; }
   RefPtr<BridgeApp> app() { return app_; }
