@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "shell/framework/browser_host.h"
@@ -432,6 +433,39 @@ TEST_F(FrameworkE2ETest, OffscreenCaptureHasTheRequestedSize) {
     EXPECT_EQ(paint.pixels[3], 255);
   }
   browser->GetHost()->CloseBrowser(true);
+}
+
+TEST_F(FrameworkE2ETest, ZoomReachesTheCurrentAndLaterDocuments) {
+  // The protocol has no browser zoom: the layer zooms the root element, now and
+  // for every later document, and clicks still land where the page draws.
+  AddPage("zoom.html", R"(<body style='margin:0'><div id=box style='width:100px;height:100px'>z</div><script>
+    addEventListener('mousedown', e => console.log('HIT ' + (e.target.id || 'none')));
+    addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(
+        () => console.log('ZOOM ' + getComputedStyle(document.documentElement).zoom))));
+  </script></body>)");
+  RefPtr<Browser> browser = OpenHosted("zoom.html");
+  ASSERT_TRUE(browser);
+  std::string zoom;
+  ASSERT_TRUE(client_->WaitForConsole("ZOOM ", &zoom, kDeadlineMs));
+  EXPECT_EQ(zoom, "1");
+  const double level = std::log(1.5) / std::log(1.2);  // 150 %
+  browser->GetHost()->SetZoomLevel(level);
+  EXPECT_DOUBLE_EQ(browser->GetHost()->GetZoomLevel(), level);
+  {
+    std::lock_guard<std::mutex> lock(client_->mutex);
+    client_->console.clear();
+  }
+  browser->Reload();
+  ASSERT_TRUE(client_->WaitForConsole("ZOOM ", &zoom, kDeadlineMs));
+  EXPECT_EQ(zoom, "1.5");
+  // The 100 px box now covers 150 view pixels.
+  MouseEvent inside;
+  inside.x = 140;
+  inside.y = 140;
+  browser->GetHost()->SendMouseClickEvent(inside, MBT_LEFT, false, 1);
+  std::string hit;
+  ASSERT_TRUE(client_->WaitForConsole("HIT ", &hit, kDeadlineMs));
+  EXPECT_EQ(hit, "box");
 }
 
 TEST_F(FrameworkE2ETest, NoTcpPortIsOpenedForControl) {
