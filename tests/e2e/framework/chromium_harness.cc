@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,6 +340,7 @@ ChromiumEnvironment::ChromiumEnvironment() {
     xvfb_pid_ = fork();
     if (xvfb_pid_ == 0) {
       setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a crashed test
       dup2(fds[1], 3);
       int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, 1);
