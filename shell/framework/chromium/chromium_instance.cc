@@ -333,12 +333,11 @@ void ChromiumInstance::Adopt(const PageInfo& page, std::shared_ptr<Creation> cre
     std::lock_guard<std::mutex> lock(browsers_mutex_);
     browsers_[page.browser_id] = browser;
   }
-  // The page behaves as focused even while its window is not the X focus, so
-  // synthesized input and focus-dependent pages work the same either way.
-  Json::Value focus;
-  focus["enabled"] = true;
-  client_->Send("Emulation.setFocusEmulationEnabled", focus, page.session_id);
   if (windowless) {
+    // Nothing shows a windowless page: it behaves as focused.
+    Json::Value focus;
+    focus["enabled"] = true;
+    client_->Send("Emulation.setFocusEmulationEnabled", focus, page.session_id);
     ResizeView(browser);
     FinishAdoption(browser, creation);
     return;

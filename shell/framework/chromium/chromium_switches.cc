@@ -30,8 +30,13 @@ std::vector<std::string> BuildChromiumArguments(const ChromiumLaunchSettings& s)
     args.push_back("--no-sandbox");
     args.push_back("--test-type");  // hides the warning bar about the flag
   }
-  if (s.open_remote_debugging_port && s.remote_debugging_port >= 0)
+  if (s.open_remote_debugging_port && s.remote_debugging_port >= 0) {
     args.push_back("--remote-debugging-port=" + std::to_string(s.remote_debugging_port));
+    // The built-in tools window is served by that port and connects back to it.
+    if (s.remote_debugging_port > 0)
+      args.push_back("--remote-allow-origins=http://127.0.0.1:" +
+                     std::to_string(s.remote_debugging_port));
+  }
   if (s.ignore_certificate_errors)
     args.push_back("--ignore-certificate-errors");
   if (!s.cache_dir.empty()) args.push_back("--disk-cache-dir=" + s.cache_dir);
