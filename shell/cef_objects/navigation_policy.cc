@@ -1,6 +1,7 @@
 #include "shell/cef_objects/navigation_policy.h"
 
 #include "deployment_values.h"
+#include "shell/core/cef_utilities.h"
 #include "shell/core/logging.h"
 #include "shell/framework/url.h"
 
@@ -68,7 +69,7 @@ bool ShouldCancelNavigation(bool developerMode, bool isMainBrowser, const std::s
 }
 
 bool ShouldCancelPopup(bool developerMode, bool fromMainBrowser, const std::string& targetUrl,
-                       bool* noJavascriptAccess) {
+                       bool* noJavascriptAccess, framework::BrowserSettings* settings) {
   const bool allow = developerMode || IsTrustedUrl(targetUrl);
   QLOG(INFO) << "OnBeforePopup() received request from " << BrowserKind(fromMainBrowser);
   if (!allow) {
@@ -77,6 +78,7 @@ bool ShouldCancelPopup(bool developerMode, bool fromMainBrowser, const std::stri
     QLOG(INFO) << "OnBeforePopup() allowed request for url: " << targetUrl;
   }
   if (noJavascriptAccess) *noJavascriptAccess = !allow;
+  if (allow && settings) core::FillBrowserSettings(settings);
   return !allow;
 }
 

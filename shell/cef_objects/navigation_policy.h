@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/framework/cross_origin_whitelist.h"
+#include "shell/framework/settings.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
@@ -36,11 +37,11 @@ bool IsTrustedUrl(const std::string& url);
 bool ShouldCancelNavigation(bool developerMode, bool isMainBrowser, const std::string& url);
 
 // The pop-up decision for a pop-up opened by a page of any browser: true to
-// refuse it. Sets *noJavascriptAccess (true when refused). Logs the opener and
-// the decision. An allowed pop-up gets the shell's browser settings; the
-// caller fills them.
+// refuse it. Sets *noJavascriptAccess (true when refused) and, for an allowed
+// pop-up, fills *settings with the shell's browser settings (either may be
+// null). Logs the opener and the decision.
 bool ShouldCancelPopup(bool developerMode, bool fromMainBrowser, const std::string& targetUrl,
-                       bool* noJavascriptAccess);
+                       bool* noJavascriptAccess, framework::BrowserSettings* settings);
 
 // True when a main-frame address change to |url| installs the whitelist:
 // the URL parses, is neither empty nor "about:blank", and developer mode is on

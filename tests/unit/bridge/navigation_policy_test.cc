@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "deployment_values.h"
+#include "shell/core/cef_utilities.h"
 #include "tests/support/log_capture.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
@@ -132,8 +133,16 @@ TEST(NavigationPolicy, PopupDecisionsAndTheirLogLines) {
   size_t seen = 0;
   for (const Case& c : cases) {
     bool noJavascriptAccess = !c.cancel;
-    EXPECT_EQ(ShouldCancelPopup(c.developerMode, c.mainBrowser, c.url, &noJavascriptAccess), c.cancel);
+    framework::BrowserSettings settings;
+    EXPECT_EQ(ShouldCancelPopup(c.developerMode, c.mainBrowser, c.url, &noJavascriptAccess, &settings),
+              c.cancel);
     EXPECT_EQ(noJavascriptAccess, c.cancel);
+    // An allowed pop-up gets the shell's browser settings.
+    framework::BrowserSettings expected;
+    if (!c.cancel) core::FillBrowserSettings(&expected);
+    EXPECT_EQ(settings.javascript_close_windows, expected.javascript_close_windows);
+    EXPECT_EQ(settings.webgl, expected.webgl);
+    EXPECT_EQ(settings.local_storage, expected.local_storage);
     const std::vector<std::string> messages = log.Messages();
     ASSERT_EQ(messages.size(), seen + c.lines.size());
     EXPECT_EQ(std::vector<std::string>(messages.begin() + seen, messages.end()), c.lines);
