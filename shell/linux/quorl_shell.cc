@@ -1,0 +1,267 @@
+#include "shell/linux/quorl_shell.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deployment_values.h"
+#include "shell/cef_objects/quorl_cef_app.h"
+#include "shell/core/cef_utilities.h"
+#include "shell/core/logging.h"
+#include "shell/core/preference_keys.h"
+#include "shell/framework/browser_host.h"
+#include "shell/framework/chromium/chromium_backend.h"
+#include "shell/framework/process.h"
+#include "shell/linux/file_io_manager.h"
+#include "shell/linux/instance_server.h"
+#include "shell/linux/linux_cef_client.h"
+#include "shell/linux/main_window.h"
+#include "shell/linux/platform_utils.h"
+#include "shell/linux/preference_manager.h"
+#include "shell/linux/qt_message_loop.h"
+#include "shell/linux/shutdown_signals.h"
+#include "shell/linux/single_instance.h"
+#include "shell/linux/startup_switches.h"
+#include "shell/linux/web_app_installer.h"
+#include "shell/linux/x11_display.h"
+
+namespace quorl_authoring_tool_shell {
+
+using framework::RefPtr;
+
+namespace {
+
+// How long a second launch waits for the running instance to take its message.
+constexpr int kSecondLaunchTimeoutMs = 10000;
+
+RefPtr<cef_objects::QuorlCefClient> g_client;
+MainWindow* g_main_window = nullptr;
+bool g_developer_mode = false;
+
+// The cache, framework data and logs folders; the outcome is not acted on (a
+// folder that cannot be made shows up where it is used).
+void CreateApplicationFolders(file_io::FileIOManagerBase* fileIO, PlatformUtils* platform) {
+  std::string folder;
+  if (platform->GetCacheFolder(&folder)) fileIO->CreateDirectory(folder);
+  if (platform->GetCefDataFolder(&folder)) fileIO->CreateDirectory(folder);
+  if (platform->GetLogsFolder(&folder)) fileIO->CreateDirectory(folder);
+}
+
+// The local deployment serves the web application folder; it is filled from
+// the installed copy when that differs.
+void UpdateWebAppFolder(PlatformUtils* platform) {
+  if (!deployment::kLocalDeployment) return;
+  std::string source;
+  std::string target;
+  if (!FindInstalledWebApp(&source)) {
+    QLOG(ERROR) << "The installed web application was not found";
+    return;
+  }
+  if (!platform->GetWebAppFolder(&target)) {
+    QLOG(ERROR) << "The web application folder cannot be determined";
+    return;
+  }
+  InstallWebApp(source, target);
+}
+
+}  // namespace
+
+RefPtr<cef_objects::QuorlCefClient> GlobalClient() { return g_client; }
+MainWindow* GlobalMainWindow() { return g_main_window; }
+bool IsDeveloperMode() { return g_developer_mode; }
+
+int RunQuorlShell(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+
+  // Single instance: the lock marks the running instance.
+  std::string instanceFolder;
+  FileLock instanceLock;
+  bool alreadyRunning = false;
+  if (GetInstanceFolder(&instanceFolder)) {
+    instanceLock.TryAcquire(instanceFolder + "/" + kInstanceLockName, &alreadyRunning);
+  }
+  const std::string socketPath = instanceFolder.empty() ? std::string() : instanceFolder + "/" + kMainWindowClassName;
+
+  std::string templatePath;
+  const bool templateRequested = GetSwitchValue(arguments, kTemplateSwitch, &templatePath) && !templatePath.empty();
+  const std::string processType = GetProcessType(arguments);
+
+  // A second launch hands its template to the running instance and ends; it
+  // touches nothing else (no log, no preferences).
+  if (processType == "browser" && alreadyRunning) {
+    SendToRunningInstance(socketPath, templateRequested ? templatePath : std::string(), kSecondLaunchTimeoutMs);
+    return 0;
+  }
+  // Listen at once: a second launch that comes while this one starts waits in
+  // the socket's backlog instead of finding nobody.
+  int listeningSocket = -1;
+  if (processType == "browser" && instanceLock.IsHeld() && !socketPath.empty()) {
+    listeningSocket = CreateListeningSocket(socketPath);
+  }
+
+  core::PlatformUtilsBase::SetFactory([] { return std::make_unique<PlatformUtils>(); });
+  PlatformUtils platformUtils;
+  std::string runtimeFolder;
+  if (!platformUtils.GetRuntimeFolder(&runtimeFolder)) {
+    std::fprintf(stderr, "quorl-studio: the Chromium installation folder cannot be determined\n");
+    return kExitRuntimeMissing;
+  }
+
+  // Runtime check, before anything is shown.
+  framework::SetBackend(&framework::chromium::ChromiumBackendInstance());
+  std::string problem;
+  if (!framework::CheckRuntime(framework::Settings(), &problem)) {
+    std::fprintf(stderr, "quorl-studio: %s\n", problem.c_str());
+    return kExitRuntimeMissing;
+  }
+
+  RefPtr<FileIOManager> fileIO = new FileIOManager();
+  CreateApplicationFolders(fileIO.get(), &platformUtils);
+
+  preferences::PreferenceManager preferences;
+  bool verboseLogging = false;
+  preferences.GetBool(preferences::kSettingsSection, preferences::kVerboseLogging, &verboseLogging,
+                      preferences::kDefaultVerboseLogging);
+  core::InitLogging(processType, verboseLogging ? core::LOG_INFO : core::LOG_ERROR);
+  UpdateWebAppFolder(&platformUtils);
+
+  preferences.GetBool(preferences::kSettingsSection, preferences::kDeveloperMode, &g_developer_mode,
+                      preferences::kDefaultDeveloperMode);
+
+  RefPtr<cef_objects::QuorlCefApp> app = new cef_objects::QuorlCefApp(&preferences, g_developer_mode);
+  app->SetPlatformInfo(&platformUtils);
+
+  framework::MainArgs mainArgs{argc, argv};
+  const int subprocessExitCode = framework::ExecuteProcess(mainArgs, app);
+  if (subprocessExitCode >= 0) return subprocessExitCode;
+
+  // Browser process from here on.
+  FileLock runningMarker;
+  bool markerHeldElsewhere = false;
+  if (!instanceFolder.empty()) runningMarker.TryAcquire(instanceFolder + "/" + kRunningMarkerName, &markerHeldElsewhere);
+
+  framework::Settings settings;
+  core::FillCefSettings(&settings, g_developer_mode, preferences, platformUtils);
+  settings.resources_dir_path = runtimeFolder;
+  settings.locales_dir_path = runtimeFolder + "/locales";
+  // Outside developer mode no control port is opened: the browser holds the
+  // user's files, and any local process could take it over through the port.
+  settings.remote_debugging_enabled = g_developer_mode;
+
+  core::ProxySettings proxy;
+  if (core::ReadProxySettings(&proxy, preferences)) {
+    app->SetProxySettings(proxy);
+    fileIO->SetProxySettings(proxy);
+  }
+
+  // The window system: X11, since the browser's window is embedded into ours.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !X11DisplayAvailable()) {
+    std::fprintf(stderr, "quorl-studio: no X display (DISPLAY is not set or cannot be opened)\n");
+    QLOG(FATAL) << "Failed to create main window";
+    core::ShutdownLogging();
+    return 0;
+  }
+  QApplication::setApplicationName(QString::fromLatin1(kMainWindowClassName));
+  // Only the browser area needs a native window of its own.
+  QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QApplication::setDesktopFileName(QStringLiteral("quorl-studio"));
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication qtApplication(qtArgc, qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QtMessageLoop messageLoop;
+  framework::SetMessageLoopDriver(&messageLoop);
+  // Whatever was logged reaches the file whenever the shell goes idle, so the
+  // log is current for anyone reading it while the shell runs.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   [] { core::FlushLog(); });
+
+  framework::Initialize(mainArgs, settings, app);
+
+  // Preview browsers (the /api/browser route and the developer tools address).
+  cef_objects::PreviewManagerBase* previewManager = nullptr;
+
+  g_client = new LinuxCefClient(fileIO, previewManager, &platformUtils, &preferences,
+                                settings.remote_debugging_port, g_developer_mode);
+  g_client->InitializeBrowserObjects();
+  fileIO->EraseTempFolder();
+
+  auto window = std::make_unique<MainWindow>(g_developer_mode, &preferences, &platformUtils);
+  window->SetClient(g_client);
+  window->ShowWithStoredPlacement();
+  if (window->BrowserParentHandle() == 0 || window->BrowserBounds().width <= 0) {
+    QLOG(FATAL) << "Failed to create main window";
+    window.reset();
+    framework::Shutdown();
+    framework::SetMessageLoopDriver(nullptr);
+    core::ShutdownLogging();
+    return 0;
+  }
+  g_main_window = window.get();
+  fileIO->SetDialogParent(window.get());
+
+  InstanceServer instanceServer;
+  if (listeningSocket >= 0) {
+    if (!instanceServer.Adopt(listeningSocket)) QLOG(ERROR) << "Second launches cannot reach this instance";
+  }
+  QObject::connect(&instanceServer, &InstanceServer::templateReceived, window.get(),
+                   [&window](const QString& path) { window->OpenTemplate(path.toStdString()); });
+  QObject::connect(&instanceServer, &InstanceServer::frontRequested, window.get(), &MainWindow::BringToFront);
+  ShutdownSignals shutdownSignals;
+  QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, window.get(),
+                   &MainWindow::RequestShutdownClose);
+  // The session is ending: allowed, and the window closes as for a shutdown notice.
+  QObject::connect(&qtApplication, &QGuiApplication::commitDataRequest, window.get(),
+                   [&window](QSessionManager&) { window->RequestShutdownClose(); });
+  QObject::connect(window.get(), &MainWindow::windowClosed, [] { framework::QuitMessageLoop(); });
+
+  if (g_developer_mode) {
+    // The automation manager is created here in developer mode.
+    window->FillScriptList();
+  }
+
+  framework::WindowInfo windowInfo;
+  windowInfo.SetAsChild(window->BrowserParentHandle(), window->BrowserBounds());
+  framework::BrowserSettings browserSettings;
+  core::FillBrowserSettings(&browserSettings);
+  if (!framework::BrowserHost::CreateBrowser(windowInfo, g_client, core::GetStartUrl(preferences, g_developer_mode),
+                                             browserSettings)) {
+    QLOG(FATAL) << "Failed to create main browser";
+    g_main_window = nullptr;
+    window.reset();
+    framework::Shutdown();
+    framework::SetMessageLoopDriver(nullptr);
+    core::ShutdownLogging();
+    g_client = nullptr;
+    return 0;
+  }
+  window->repaint();
+  if (templateRequested) g_client->OpenTemplate(templatePath);
+
+  framework::RunMessageLoop();
+
+  // Shutdown, in reverse.
+  int exitCode = 0;
+  window->StorePlacement();
+  framework::Shutdown();
+  g_main_window = nullptr;
+  window.reset();
+  framework::SetMessageLoopDriver(nullptr);
+  runningMarker.Release();
+  QLOG(INFO) << "Application shutdown. Exit code = " << exitCode;
+  core::ShutdownLogging();
+  g_client = nullptr;
+  app = nullptr;
+  fileIO = nullptr;
+  instanceLock.Release();
+  return exitCode;
+}
+
+}  // namespace quorl_authoring_tool_shell
