@@ -1,0 +1,207 @@
+// The running shell end to end: real Chromium, an X display, a private profile.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "shell/core/preference_keys.h"
+#include "tests/e2e/shell/shell_harness.h"
+#include "tests/support/scoped_temp_dir.h"
+
+namespace quorl_authoring_tool_shell::e2e {
+namespace {
+
+class ShellE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EnsureDisplay()) GTEST_SKIP() << "no X display and no Xvfb";
+  }
+
+  // Asks the running program to close (a shutdown notice) and waits for it.
+  static std::optional<int> CloseAndWait(ShellProcess& shell) {
+    shell.Signal(SIGTERM);
+    return shell.WaitForExit(30s);
+  }
+};
+
+TEST_F(ShellE2eTest, WebAppChosenFromTheConfigurationForThisVersion) {
+  ShellProfile profile;
+  ShellProcess shell(profile, {});
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(WaitForLog(profile.LogPath(), "Web application has loaded.", &shell)) << Diagnostics(profile.LogPath(), shell);
+  const std::string log = profile.LogPath();
+  EXPECT_EQ(CountLogLines(log, "Creating config xml request with url: "
+                               "https://static.quorl.invalid/quorl/config/shell_config.xml"),
+            1);
+  EXPECT_EQ(CountLogLines(log, "URL obtained from shell configuration: "
+                               "https://static.quorl.invalid/quorl/studio/1.0/index.html"),
+            1);
+  EXPECT_GE(CountLogLines(log, "Load end for main browser frame. status= 200"), 1);
+  // The downloaded configuration became the last known one.
+  std::string lastKnown;
+  profile.preferences().GetString(preferences::kSettingsSection, preferences::kLastKnownShellConfig, &lastKnown, "");
+  EXPECT_EQ(lastKnown, test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/webapp/quorl/config/shell_config.xml"));
+
+  // The bundled web application answers the close request and closes the shell.
+  EXPECT_EQ(CloseAndWait(shell), 0);
+  EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
+  EXPECT_EQ(CountLogLines(log, "Application shutdown. Exit code = 0"), 1);
+}
+
+TEST_F(ShellE2eTest, LastKnownConfigurationUsedWhenTheDownloadFails) {
+  ShellProfile profile;
+  profile.UseProbePage("");
+  const std::string stored = ShellProfile::ProbeConfiguration("?stored");
+  profile.preferences().SetString(preferences::kSettingsSection, preferences::kLastKnownShellConfig, stored);
+  profile.preferences().SetString(preferences::kSettingsSection, preferences::kConfigUrlOverride, "missing.xml");
+  ShellProcess shell(profile, {});
+  ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+  const std::string log = profile.LogPath();
+  EXPECT_EQ(CountLogLines(log, "Configuration download failed!"), 1);
+  EXPECT_EQ(CountLogLines(log, "Using shell config file from preferences"), 1);
+  EXPECT_EQ(CountLogLines(log, "URL obtained from shell configuration: "
+                               "https://static.quorl.invalid/e2e/shell_probe.html?stored"),
+            1);
+  std::string lastKnown;
+  profile.preferences().GetString(preferences::kSettingsSection, preferences::kLastKnownShellConfig, &lastKnown, "");
+  EXPECT_EQ(lastKnown, stored);
+  EXPECT_EQ(CloseAndWait(shell), 0);
+}
+
+TEST_F(ShellE2eTest, SecondLaunchHandsItsTemplateToTheRunningInstance) {
+  ShellProfile profile;
+  profile.UseProbePage("");
+  test_support::ScopedTempDir templates;
+  std::filesystem::create_directories(templates.Child("My Templates"));
+  const std::string first = templates.Child("My Templates/first page.html");
+  const std::string second = templates.Child("My Templates/second page.html");
+
+  // A template named at start waits for the web application.
+  ShellProcess shell(profile, {"--template=" + first});
+  ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe openTemplate:" + first + "\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+  ASSERT_TRUE(WaitForMainWindow().has_value());
+
+  // The second launch (its switch value quoted, as typed on a command line that
+  // keeps the quotes) hands the path over and ends with 0, touching nothing else.
+  ShellProcess launch(profile, {"--template=\"" + second + "\""});
+  EXPECT_EQ(launch.WaitForExit(20s), 0) << launch.Output();
+  ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe openTemplate:" + second + "\"", &shell));
+  EXPECT_EQ(CountLogLines(profile.LogPath(), "Opening template with url=" + second), 1);
+  EXPECT_EQ(CountLogLines(profile.LogPath(), "Session start"), 1);
+
+  // A second launch without a template only brings the window forward.
+  ShellProcess bare(profile, {});
+  EXPECT_EQ(bare.WaitForExit(20s), 0);
+  EXPECT_EQ(CountLogLines(profile.LogPath(), "probe openTemplate:"), 2);
+  EXPECT_EQ(CloseAndWait(shell), 0);
+}
+
+TEST_F(ShellE2eTest, MissingBrowserRuntimeExitsWithCodeTwo) {
+  ShellProfile profile;
+  ShellProcess shell(profile, {}, {{"QUORL_CHROMIUM", profile.root() + "/no/chromium"}});
+  EXPECT_EQ(shell.WaitForExit(30s), 2) << Diagnostics(profile.LogPath(), shell);
+  // It ended before logging, preferences or any window.
+  EXPECT_FALSE(std::filesystem::exists(profile.LogPath()));
+  EXPECT_FALSE(std::filesystem::exists(profile.WebAppFolder()));
+}
+
+TEST_F(ShellE2eTest, CloseHandshakeIsAcknowledgedOrForced) {
+  struct Case {
+    const char* query;
+    bool acknowledged;
+  };
+  for (const Case& c : {Case{"?close=ack", true}, Case{"?close=ignore", false}}) {
+    SCOPED_TRACE(c.query);
+    ShellProfile profile;
+    profile.UseProbePage(c.query);
+    ShellProcess shell(profile, {});
+    ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+    EXPECT_EQ(CloseAndWait(shell), 0);
+    const std::string log = profile.LogPath();
+    EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 1);
+    EXPECT_EQ(CountLogLines(log, "CM: \"probe closing\""), c.acknowledged ? 1 : 0);
+    EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment. Forcing browser close."),
+              c.acknowledged ? 0 : 1);
+    EXPECT_EQ(CountLogLines(log, "Application shutdown. Exit code = 0"), 1);
+  }
+}
+
+TEST_F(ShellE2eTest, PlacementStoredAtCloseAndRestoredAtStart) {
+  struct Case {
+    const char* name;
+    uint32_t storedShow;  // 0: nothing stored
+    uint32_t expectedShow;
+  };
+  const Case cases[] = {
+      {"normal", 1, 1},
+      {"minimised comes back normal", 2, 1},
+      {"nothing stored: maximised", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellProfile profile;
+    profile.UseProbePage("");
+    core::WindowPlacement record{};
+    record.length = core::kWindowPlacementSize;
+    record.showCmd = c.storedShow;
+    record.normalLeft = 120;
+    record.normalTop = 90;
+    record.normalRight = 1320;
+    record.normalBottom = 890;
+    if (c.storedShow) {
+      ASSERT_TRUE(profile.preferences().SetBlob(preferences::kWindowInfoSection, preferences::kMainWindowPlacement,
+                                                record));
+    }
+    ShellProcess shell(profile, {});
+    ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+    const auto window = WaitForMainWindow();
+    ASSERT_TRUE(window.has_value());
+    if (c.storedShow) {
+      EXPECT_EQ(window->x, 120);
+      EXPECT_EQ(window->y, 90);
+      EXPECT_EQ(window->width, 1200);
+      EXPECT_EQ(window->height, 800);
+    }
+    EXPECT_EQ(CloseAndWait(shell), 0);
+    const auto stored = StoredPlacement(profile);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->showCmd, c.expectedShow);
+    if (c.storedShow) {
+      EXPECT_EQ(stored->normalLeft, 120);
+      EXPECT_EQ(stored->normalTop, 90);
+      EXPECT_EQ(stored->normalRight, 1320);
+      EXPECT_EQ(stored->normalBottom, 890);
+    }
+  }
+}
+
+TEST_F(ShellE2eTest, DeveloperModeShowsMenuAndToolbarAboveTheBrowser) {
+  int browserTop[2] = {-1, -1};
+  for (bool developer : {false, true}) {
+    SCOPED_TRACE(developer ? "developer mode" : "standard");
+    ShellProfile profile;
+    profile.UseProbePage("");
+    if (developer) {
+      profile.preferences().SetBool(preferences::kSettingsSection, preferences::kDeveloperMode, true);
+    }
+    ShellProcess shell(profile, {});
+    ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+    ASSERT_TRUE(WaitForMainWindow().has_value());
+    // The browser area is the largest native child of the window.
+    const auto children = MainWindowChildren();
+    ASSERT_FALSE(children.empty());
+    const WindowGeometry* area = &children[0];
+    for (const WindowGeometry& child : children) {
+      if (child.width * child.height > area->width * area->height) area = &child;
+    }
+    browserTop[developer ? 1 : 0] = area->y;
+    EXPECT_EQ(CloseAndWait(shell), 0);
+  }
+  // Standard mode: the browser fills the window. Developer mode: the menu bar
+  // and the 30-pixel toolbar come first.
+  EXPECT_EQ(browserTop[0], 0);
+  EXPECT_GT(browserTop[1], 30);
+}
+
+}  // namespace
+}  // namespace quorl_authoring_tool_shell::e2e
