@@ -222,23 +222,24 @@
       if (!dragging) return;
       dragging = false;
       document.body.classList.remove('resizing');
-      Shell.setPreference('splitRatio', Number(getComputedStyle(document.documentElement).getPropertyValue('--split')));
+      Shell.saveSetting('splitRatio', Number(getComputedStyle(document.documentElement).getPropertyValue('--split')));
     });
     splitter.addEventListener('keydown', (event) => {
       const current = Number(getComputedStyle(document.documentElement).getPropertyValue('--split')) || 0.5;
       if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
         event.preventDefault();
-        Shell.setPreference('splitRatio', applySplit(current + (event.key === 'ArrowLeft' ? -0.05 : 0.05)));
+        Shell.saveSetting('splitRatio', applySplit(current + (event.key === 'ArrowLeft' ? -0.05 : 0.05)));
       }
     });
   }
 
   async function loadSettings() {
-    applyTheme(await Shell.getPreference('theme', 'light'));
-    applySplit(await Shell.getPreference('splitRatio', 0.5));
-    const fontSize = await Shell.getPreference('editorFontSize', 14);
+    await Shell.loadSettings();
+    applyTheme(Shell.setting('theme', 'light'));
+    applySplit(Shell.setting('splitRatio', 0.5));
+    const fontSize = Shell.setting('editorFontSize', 14);
     Documents.setFontSize(Math.min(28, Math.max(10, Number(fontSize) || 14)));
-    if ((await Shell.getPreference('previewVisible', true)) === false) Preview.setVisible(false);
+    if (Shell.setting('previewVisible', true) === false) Preview.setVisible(false);
     await Project.loadRecent();
   }
 
@@ -272,7 +273,7 @@
     'toggle-preview': () => {
       const on = !Preview.isVisible();
       Preview.setVisible(on);
-      Shell.setPreference('previewVisible', on);
+      Shell.saveSetting('previewVisible', on);
     },
     'preview-in-browser': (button) => Preview.toggleBrowserMenu(button),
     'show-thumbnails': () => Preview.showOverview(),
@@ -284,7 +285,7 @@
     'toggle-theme': () => {
       const theme = document.documentElement.dataset.theme === 'dark' ? 'light' : 'dark';
       applyTheme(theme);
-      Shell.setPreference('theme', theme);
+      Shell.saveSetting('theme', theme);
     },
     about: () => showAbout(),
   };
@@ -340,8 +341,18 @@
       if (!Shell.info.connected && Documents.all().some(Documents.isDirty)) event.preventDefault();
     });
 
-    // Ready: from now on the shell may send templates.
-    Shell.announceLoaded();
+    // Ready once the page and its previews have loaded and painted (at the
+    // latest after three seconds): from then on the shell may send templates.
+    let announced = false;
+    const announce = () => {
+      if (announced) return;
+      announced = true;
+      Shell.announceLoaded();
+    };
+    const afterPaint = () => requestAnimationFrame(() => requestAnimationFrame(announce));
+    if (document.readyState === 'complete') afterPaint();
+    else window.addEventListener('load', afterPaint, { once: true });
+    setTimeout(announce, 3000);
     loadSettings();
   }
 

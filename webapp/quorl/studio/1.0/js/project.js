@@ -106,13 +106,13 @@ window.Project = (function () {
     if (!entries) {
       toast(`The folder ${path} cannot be opened.`, 'error');
       recent = recent.filter((item) => item !== path);
-      Shell.setPreference('recentFolders', recent);
+      Shell.saveSetting('recentFolders', recent);
       renderRecent();
       return false;
     }
     folder = path.replace(/\/+$/, '') || '/';
     recent = [folder, ...recent.filter((item) => item !== folder)].slice(0, maxRecent);
-    Shell.setPreference('recentFolders', recent);
+    Shell.saveSetting('recentFolders', recent);
     renderRecent();
     await refresh();
     status(`Opened folder ${folder}`);
@@ -148,7 +148,8 @@ window.Project = (function () {
   }
 
   async function loadRecent() {
-    const stored = await Shell.getPreference('recentFolders', []);
+    await Shell.loadSettings();
+    const stored = Shell.setting('recentFolders', []);
     recent = Array.isArray(stored) ? stored.filter((item) => typeof item === 'string').slice(0, maxRecent) : [];
     renderRecent();
   }

@@ -121,6 +121,29 @@ window.Shell = (function () {
     return call('setWebAppPreference', key, text);
   }
 
+  // The studio's own settings: one preference holding an object, read once.
+  const settingsKey = 'studio-settings';
+  let settings = {};
+  let settingsLoaded = null;
+  function loadSettings() {
+    if (!settingsLoaded) {
+      settingsLoaded = getPreference(settingsKey, {}).then((value) => {
+        settings = value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+        return settings;
+      });
+    }
+    return settingsLoaded;
+  }
+  function setting(key, fallback) {
+    return Object.prototype.hasOwnProperty.call(settings, key) ? settings[key] : fallback;
+  }
+  function saveSetting(key, value) {
+    return loadSettings().then(() => {
+      settings[key] = value;
+      return setPreference(settingsKey, settings);
+    });
+  }
+
   // Closing: the shell asks first ("requestClose"); the page acknowledges at once
   // and closes the shell itself once the user has decided about unsaved work.
   let closeHandler = async () => true;
@@ -152,6 +175,9 @@ window.Shell = (function () {
     transaction,
     getPreference,
     setPreference,
+    loadSettings,
+    setting,
+    saveSetting,
     onCloseRequest(handler) { closeHandler = handler; },
     closeShell() { return call('closeShell'); },
     announceLoaded() { return call('webAppHasLoaded'); },
