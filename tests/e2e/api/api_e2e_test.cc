@@ -87,8 +87,8 @@ class ApiE2eTest : public ::testing::Test {
     for (const std::string& line : LogLines(profile_.LogPath())) {
       if (line.find("api-e2e ") == std::string::npos) continue;
       ++checks;
-      if (line.find(" FAIL ") != std::string::npos || line.find("done 0") == std::string::npos &&
-                                                            line.find("api-e2e done") != std::string::npos) {
+      if (line.find(" FAIL ") != std::string::npos || (line.find("done 0") == std::string::npos &&
+                                                             line.find("api-e2e done") != std::string::npos)) {
         failed.push_back(line);
       }
     }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/preference_keys.h"
 #include "shell/core/window_placement.h"
 #include "shell/linux/preference_manager.h"
 #include "tests/support/scoped_temp_dir.h"
