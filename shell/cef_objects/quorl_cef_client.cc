@@ -460,11 +460,7 @@ bool QuorlCefClient::OnBeforePopup(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                    RefPtr<framework::Client>& client, framework::BrowserSettings& settings,
                                    bool* noJavascriptAccess) {
   if (!CurrentlyOn(framework::TID_IO)) return true;
-  bool noAccess = false;
-  const bool cancel = ShouldCancelPopup(developer_mode_, IsMainBrowser(browser), targetUrl, &noAccess);
-  if (noJavascriptAccess) *noJavascriptAccess = noAccess;
-  if (!cancel) core::FillBrowserSettings(&settings);
-  return cancel;
+  return ShouldCancelPopup(developer_mode_, IsMainBrowser(browser), targetUrl, noJavascriptAccess, &settings);
 }
 
 bool QuorlCefClient::OnQuotaRequest(RefPtr<Browser> browser, const std::string& originUrl, int64_t newSize,
