@@ -18,6 +18,7 @@
 #include "shell/framework/browser_host.h"
 #include "shell/framework/chromium/chromium_backend.h"
 #include "shell/framework/process.h"
+#include "shell/linux/automation_updater.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/instance_server.h"
 #include "shell/linux/linux_cef_client.h"
@@ -222,8 +223,12 @@ int RunQuorlShell(int argc, char** argv) {
                    [&window](QSessionManager&) { window->RequestShutdownClose(); });
   QObject::connect(window.get(), &MainWindow::windowClosed, [] { framework::QuitMessageLoop(); });
 
+  // Developer mode: automation plays scripts against the page and shows its
+  // progress on the toolbar; a script named on the command line plays at start.
+  AutomationUpdater automationUpdater(window->toolbar());
+  std::string automationScript;
   if (g_developer_mode) {
-    // The automation manager is created here in developer mode.
+    GetSwitchValue(arguments, kAutomationScriptSwitch, &automationScript);
     window->FillScriptList();
   }
 

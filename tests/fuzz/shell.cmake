@@ -1,1 +1,2 @@
 quorl_add_fuzz_target(instance_message LIBS quorl_linux)
+quorl_add_fuzz_target(static_content_url LIBS quorl_cef_objects)

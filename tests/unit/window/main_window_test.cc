@@ -10,10 +10,13 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 
 #include "shell/core/preference_keys.h"
+#include "shell/linux/automation_updater.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/main_window.h"
 #include "shell/linux/placement_record.h"
@@ -209,6 +212,35 @@ TEST_F(MainWindowTest, ToolbarSlotsEnableAndSwapIcons) {
   EXPECT_EQ(static_cast<QLabel*>(toolbar->Control(211))->toolTip(), QStringLiteral("Playing script one.txt"));
   toolbar->FillScriptList({"a.txt", "b.list"});
   EXPECT_EQ(toolbar->SelectedScript(), "a.txt");
+}
+
+TEST_F(MainWindowTest, AutomationUpdatesArriveOnTheWindowThread) {
+  MainWindow window(true, &preferences_, &platform_);
+  AutomationUpdater updater(window.toolbar());
+  std::thread playback([&] {
+    updater.SetStatusText("Playing smoke.txt");
+    updater.EnableButtons(false, kMaskScriptList | kMaskRecordButton);
+    updater.EnableNavigation(false);
+    updater.ShowPlaying(true);
+  });
+  playback.join();
+  auto* status = static_cast<QLabel*>(window.toolbar()->Control(kStatusLine));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (window.toolbar()->IconName(kPlayButton) != QStringLiteral("stop") &&
+         std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  EXPECT_EQ(status->toolTip(), QStringLiteral("Playing smoke.txt"));
+  EXPECT_FALSE(window.toolbar()->Control(kScriptList)->isEnabled());
+  EXPECT_FALSE(window.toolbar()->Control(kRecordButton)->isEnabled());
+  EXPECT_TRUE(window.toolbar()->Control(kPlayButton)->isEnabled());
+  EXPECT_FALSE(window.toolbar()->Control(kAddressBox)->isEnabled());
+  EXPECT_EQ(window.toolbar()->IconName(kPlayButton), QStringLiteral("stop"));
+
+  // Outside developer mode there is no toolbar and nothing happens.
+  AutomationUpdater none(nullptr);
+  none.SetStatusText("ignored");
+  none.ShowRecording(true);
 }
 
 TEST_F(MainWindowTest, StandardModeHasNoMenuOrToolbar) {
