@@ -228,7 +228,7 @@ void MainWindow::BringToFront() {
   activateWindow();
 }
 
-void MainWindow::RequestShutdownClose() { close(); }
+void MainWindow::RequestClose() { close(); }
 
 // ---- Commands -----------------------------------------------------------------
 

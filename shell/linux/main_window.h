@@ -100,9 +100,10 @@ class MainWindow : public QMainWindow {
   void OpenTemplate(const std::string& path);
   // A second launch asked for the window.
   void BringToFront();
-  // The session is ending or the process was asked to stop: the same as the
-  // user closing the window.
-  void RequestShutdownClose();
+  // A close asked for from outside the window's frame (the session ends, the
+  // process is asked to stop, a close key in the page): the same as the user
+  // closing the window.
+  void RequestClose();
 
   void RunCommand(int id);
   // Lists the automation scripts ("*.txt", "*.list") in the toolbar.

@@ -19,6 +19,7 @@
 #include "shell/framework/chromium/chromium_backend.h"
 #include "shell/framework/process.h"
 #include "shell/linux/automation_updater.h"
+#include "shell/linux/close_key_grab.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/instance_server.h"
 #include "shell/linux/linux_cef_client.h"
@@ -217,11 +218,14 @@ int RunQuorlShell(int argc, char** argv) {
   QObject::connect(&instanceServer, &InstanceServer::frontRequested, window.get(), &MainWindow::BringToFront);
   ShutdownSignals shutdownSignals;
   QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, window.get(),
-                   &MainWindow::RequestShutdownClose);
+                   &MainWindow::RequestClose);
   // The session is ending: allowed, and the window closes as for a shutdown notice.
   QObject::connect(&qtApplication, &QGuiApplication::commitDataRequest, window.get(),
-                   [&window](QSessionManager&) { window->RequestShutdownClose(); });
+                   [&window](QSessionManager&) { window->RequestClose(); });
   QObject::connect(window.get(), &MainWindow::windowClosed, [] { framework::QuitMessageLoop(); });
+  // The browser's own close keys close the window the same way.
+  CloseKeyGrab closeKeys(static_cast<unsigned long>(window->winId()));
+  QObject::connect(&closeKeys, &CloseKeyGrab::closeKeyPressed, window.get(), &MainWindow::RequestClose);
 
   // Developer mode: automation plays scripts against the page and shows its
   // progress on the toolbar; a script named on the command line plays at start.

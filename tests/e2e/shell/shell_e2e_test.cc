@@ -126,6 +126,27 @@ TEST_F(ShellE2eTest, CloseHandshakeIsAcknowledgedOrForced) {
   }
 }
 
+TEST_F(ShellE2eTest, CloseKeysInThePageAskTheWebApplicationFirst) {
+  struct Case {
+    std::vector<std::string> modifiers;
+    const char* key;
+  };
+  for (const Case& c : {Case{{"Control_L"}, "w"}, Case{{"Alt_L"}, "F4"}}) {
+    SCOPED_TRACE(c.key);
+    ShellProfile profile;
+    profile.UseProbePage("?close=ack");
+    ShellProcess shell(profile, {});
+    ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+    ASSERT_TRUE(WaitForMainWindow().has_value());
+    ASSERT_TRUE(PressKeysOverMainWindow(c.modifiers, c.key));
+    EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(profile.LogPath(), shell);
+    const std::string log = profile.LogPath();
+    EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 1);
+    EXPECT_EQ(CountLogLines(log, "CM: \"probe closing\""), 1);
+    EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
+  }
+}
+
 TEST_F(ShellE2eTest, PlacementStoredAtCloseAndRestoredAtStart) {
   struct Case {
     const char* name;

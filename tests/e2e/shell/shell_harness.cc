@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -362,6 +363,29 @@ std::vector<WindowGeometry> MainWindowChildren() {
   }
   XCloseDisplay(display);
   return children;
+}
+
+bool PressKeysOverMainWindow(const std::vector<std::string>& modifiers, const std::string& key) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  const Window window = FindMapped(display, root, kMainWindowClass);
+  bool ok = window != 0;
+  if (ok) {
+    const WindowGeometry geometry = GeometryOf(display, window, root);
+    XTestFakeMotionEvent(display, -1, geometry.x + geometry.width / 2, geometry.y + geometry.height / 2, 0);
+    std::vector<KeyCode> codes;
+    for (const std::string& name : modifiers) codes.push_back(XKeysymToKeycode(display, XStringToKeysym(name.c_str())));
+    codes.push_back(XKeysymToKeycode(display, XStringToKeysym(key.c_str())));
+    for (KeyCode code : codes) ok = ok && code != 0;
+    if (ok) {
+      for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, 0);
+      for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display, *it, False, 0);
+    }
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+  return ok;
 }
 
 std::optional<core::WindowPlacement> StoredPlacement(ShellProfile& profile) {

@@ -98,6 +98,10 @@ std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadli
 // The main window's native children (the browser area), relative to it.
 std::vector<WindowGeometry> MainWindowChildren();
 
+// Presses a key with modifiers (X key symbol names: "w", "F4", "Control_L",
+// "Alt_L", ...) with the pointer over the main window, as a user would.
+bool PressKeysOverMainWindow(const std::vector<std::string>& modifiers, const std::string& key);
+
 // The placement record stored in the profile's preferences.
 std::optional<core::WindowPlacement> StoredPlacement(ShellProfile& profile);
 
