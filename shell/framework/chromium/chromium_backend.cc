@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "shell/core/chromium_switches.h"
 #include "shell/core/logging.h"
 #include "shell/framework/command_line.h"
 #include "shell/framework/task.h"
@@ -53,15 +54,20 @@ ChromiumLaunchSettings ChromiumBackend::MakeLaunchSettings(bool headless,
     s.user_data_dir = MakeTemporaryDir();
     *temporary_dir = s.user_data_dir;
   }
-  if (!headless) s.cache_dir = settings_.cache_path;
-  if (!settings_.log_file.empty() && settings_.log_severity != LOGSEVERITY_DISABLE && !headless)
-    s.log_file = settings_.log_file;
   s.open_remote_debugging_port =
       !headless && settings_.remote_debugging_enabled && settings_.remote_debugging_port > 0;
   s.remote_debugging_port = settings_.remote_debugging_port;
-  s.ignore_certificate_errors = settings_.ignore_certificate_errors;
-  s.locale = settings_.locale;
-  s.running_as_root = geteuid() == 0;
+  // The settings' switches; the profile folder is the launch's own, and the
+  // off-screen instance keeps no cache or log of its own.
+  core::FrameworkSettings switch_settings = settings_;
+  switch_settings.user_data_path.clear();
+  if (headless) {
+    switch_settings.cache_path.clear();
+    switch_settings.log_file.clear();
+  }
+  s.settings_switches = core::ChromiumSwitchesForSettings(switch_settings, s.open_remote_debugging_port,
+                                                          geteuid() == 0);
+  s.environment = core::ChromiumEnvironmentForSettings(settings_);
   s.window_class = "QuorlStudioBrowser" + std::to_string(getpid());
   if (!headless) {
     // Off screen until it is hosted, so the bare window never flashes.

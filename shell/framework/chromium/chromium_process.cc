@@ -99,7 +99,7 @@ LaunchStatus ChromiumProcess::Launch(const ChromiumLaunchSettings& settings) {
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-  for (const auto& [name, value] : BuildChromiumEnvironment(settings)) {
+  for (const auto& [name, value] : settings.environment) {
     std::string prefix = name + "=";
     std::erase_if(env_strings, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
     env_strings.push_back(prefix + value);

@@ -2,15 +2,6 @@
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
-namespace {
-
-// "de-DE" -> "de_DE:de" for LANGUAGE, and "de-DE,de" for accept-language.
-std::string PrimaryLanguage(const std::string& locale) {
-  return locale.substr(0, locale.find('-'));
-}
-
-}  // namespace
-
 std::vector<std::string> BuildChromiumArguments(const ChromiumLaunchSettings& s) {
   std::vector<std::string> args;
   args.push_back(s.binary);
@@ -26,39 +17,10 @@ std::vector<std::string> BuildChromiumArguments(const ChromiumLaunchSettings& s)
   args.push_back("--password-store=basic");
   // Pop-ups are decided by the application (OnBeforePopup), not by the blocker.
   args.push_back("--disable-popup-blocking");
-  if (s.running_as_root) {
-    args.push_back("--no-sandbox");
-    args.push_back("--test-type");  // hides the warning bar about the flag
-  }
-  if (s.open_remote_debugging_port && s.remote_debugging_port >= 0) {
-    args.push_back("--remote-debugging-port=" + std::to_string(s.remote_debugging_port));
-    // The built-in tools window is served by that port and connects back to it.
-    if (s.remote_debugging_port > 0)
-      args.push_back("--remote-allow-origins=http://127.0.0.1:" +
-                     std::to_string(s.remote_debugging_port));
-  }
-  if (s.ignore_certificate_errors)
-    args.push_back("--ignore-certificate-errors");
-  if (!s.cache_dir.empty()) args.push_back("--disk-cache-dir=" + s.cache_dir);
-  if (!s.log_file.empty()) {
-    args.push_back("--enable-logging");
-    args.push_back("--log-file=" + s.log_file);
-  }
-  if (!s.locale.empty()) {
-    std::string lang = s.locale;
-    std::string primary = PrimaryLanguage(s.locale);
-    if (primary != lang) lang += "," + primary;
-    args.push_back("--accept-lang=" + lang);
-  }
-  if (s.no_proxy_server) {
-    args.push_back("--no-proxy-server");
-  } else {
-    if (!s.proxy_server.empty()) args.push_back("--proxy-server=" + s.proxy_server);
-    if (!s.proxy_bypass_list.empty()) args.push_back("--proxy-bypass-list=" + s.proxy_bypass_list);
-    if (s.proxy_auto_detect) args.push_back("--proxy-auto-detect");
-    if (!s.proxy_pac_url.empty()) args.push_back("--proxy-pac-url=" + s.proxy_pac_url);
-  }
-  if (s.disable_gpu) args.push_back("--disable-gpu");
+  args.insert(args.end(), s.settings_switches.begin(), s.settings_switches.end());
+  // The built-in tools window is served by the developer port and connects back to it.
+  if (s.open_remote_debugging_port && s.remote_debugging_port > 0)
+    args.push_back("--remote-allow-origins=http://127.0.0.1:" + std::to_string(s.remote_debugging_port));
   if (s.headless) {
     args.push_back("--headless=new");
     args.push_back("--hide-scrollbars");
@@ -85,19 +47,6 @@ std::vector<std::string> BuildChromiumArguments(const ChromiumLaunchSettings& s)
   else
     args.push_back("--app=" + url);
   return args;
-}
-
-std::vector<std::pair<std::string, std::string>> BuildChromiumEnvironment(
-    const ChromiumLaunchSettings& s) {
-  std::vector<std::pair<std::string, std::string>> env;
-  if (!s.locale.empty()) {
-    std::string posix = s.locale;
-    for (char& c : posix)
-      if (c == '-') c = '_';
-    std::string primary = PrimaryLanguage(s.locale);
-    env.emplace_back("LANGUAGE", primary == posix ? posix : posix + ":" + primary);
-  }
-  return env;
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

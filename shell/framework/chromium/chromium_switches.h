@@ -8,39 +8,32 @@
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
-// Everything that decides how one Chromium instance is started.
+// Everything that decides how one Chromium instance is started. The switches
+// that carry the shell's framework settings (profile, cache, log, developer port,
+// certificates, accept-language, sandbox) come ready-made from
+// core::ChromiumSwitchesForSettings, so the mapping lives in one place.
 struct ChromiumLaunchSettings {
   std::string binary;         // the Chromium executable
-  std::string user_data_dir;  // private profile folder (required)
-  std::string cache_dir;      // empty: inside the profile
-  std::string log_file;       // empty: Chromium's own log is off
+  std::string user_data_dir;  // private profile folder (required; DevToolsActivePort lies there)
   // A TCP control port is opened only when asked for (developer mode); otherwise
   // the pipe is the only way to control the browser.
   bool open_remote_debugging_port = false;
-  int remote_debugging_port = -1;  // 0: the system picks one
-  bool ignore_certificate_errors = false;
-  std::string locale;                      // "de-DE": LANGUAGE and accept-language
-  bool no_proxy_server = false;
-  bool proxy_auto_detect = false;
-  std::string proxy_server;
-  std::string proxy_bypass_list;
-  std::string proxy_pac_url;
-  bool disable_gpu = false;
-  bool running_as_root = false;  // Chromium refuses its sandbox as root
+  int remote_debugging_port = -1;
   bool headless = false;         // the off-screen instance
   std::string window_class;      // --class, to find the X window
   std::string start_url = "about:blank";
   int window_x = 0, window_y = 0, window_width = 0, window_height = 0;  // 0: default
-  // Switches added by the application ("name" or "name=value", no dashes).
+  // "--name[=value]" switches from the framework settings.
+  std::vector<std::string> settings_switches;
+  // Switches added by the application ("name" or "name=value", dashes optional):
+  // the proxy and GPU switches of the app's command-line processing.
   std::vector<std::string> extra_switches;
+  // Variables added to Chromium's environment (LANGUAGE from the locale).
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // The argument vector, argv[0] included.
 std::vector<std::string> BuildChromiumArguments(const ChromiumLaunchSettings& settings);
-
-// Variables added to Chromium's environment.
-std::vector<std::pair<std::string, std::string>> BuildChromiumEnvironment(
-    const ChromiumLaunchSettings& settings);
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
 

@@ -21,7 +21,7 @@ bool HasPrefix(const std::vector<std::string>& args, const std::string& prefix) 
                      [&](const std::string& a) { return a.rfind(prefix, 0) == 0; });
 }
 
-TEST(ChromiumSwitchesTest, SettingsBecomeTheirSwitches) {
+TEST(ChromiumSwitchesTest, LaunchSettingsBecomeTheirSwitches) {
   struct Case {
     const char* name;
     void (*set)(ChromiumLaunchSettings*);
@@ -29,40 +29,27 @@ TEST(ChromiumSwitchesTest, SettingsBecomeTheirSwitches) {
     std::vector<std::string> absent_prefixes;
   };
   const Case cases[] = {
-      {"defaults: pipe only, sandbox on, no port", [](ChromiumLaunchSettings*) {},
-       {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--app=data:text/html,"},
-       {"--remote-debugging-port", "--no-sandbox", "--ignore-certificate-errors", "--headless"}},
-      {"root needs the sandbox off", [](ChromiumLaunchSettings* s) { s->running_as_root = true; },
-       {"--no-sandbox", "--test-type"}, {}},
-      {"a port is opened only when asked for",
-       [](ChromiumLaunchSettings* s) { s->remote_debugging_port = 9222; },
-       {}, {"--remote-debugging-port"}},
-      {"developer port",
+      {"defaults: pipe only, no port", [](ChromiumLaunchSettings*) {},
+       {"--remote-debugging-pipe", "--user-data-dir=/tmp/profile", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--app=data:text/html,"},
+       {"--remote-debugging-port", "--remote-allow-origins", "--headless"}},
+      {"settings switches are passed on",
+       [](ChromiumLaunchSettings* s) { s->settings_switches = {"--no-sandbox", "--accept-lang=de-DE,de"}; },
+       {"--no-sandbox", "--accept-lang=de-DE,de"}, {}},
+      {"a port that is not opened lets no origin in",
+       [](ChromiumLaunchSettings* s) { s->remote_debugging_port = 9222; }, {}, {"--remote-allow-origins"}},
+      {"the developer port lets its own tools window in",
        [](ChromiumLaunchSettings* s) {
          s->remote_debugging_port = 9222;
          s->open_remote_debugging_port = true;
        },
-       {"--remote-debugging-port=9222"}, {}},
-      {"no-proxy-server wins over a proxy",
-       [](ChromiumLaunchSettings* s) {
-         s->no_proxy_server = true;
-         s->proxy_server = "proxy:1";
-       },
-       {"--no-proxy-server"}, {"--proxy-server"}},
-      {"proxy switches in order",
-       [](ChromiumLaunchSettings* s) {
-         s->proxy_server = "proxy:1";
-         s->proxy_bypass_list = "<local>";
-         s->proxy_auto_detect = true;
-       },
-       {"--proxy-server=proxy:1", "--proxy-bypass-list=<local>", "--proxy-auto-detect"}, {}},
+       {"--remote-allow-origins=http://127.0.0.1:9222"}, {}},
       {"headless instance", [](ChromiumLaunchSettings* s) { s->headless = true; },
        {"--headless=new", "data:text/html,"}, {"--app=", "--class="}},
       {"application switches keep or gain their dashes",
        [](ChromiumLaunchSettings* s) { s->extra_switches = {"disable-gpu", "--proxy-pac-url=x"}; },
        {"--disable-gpu", "--proxy-pac-url=x"}, {}},
-      {"locale", [](ChromiumLaunchSettings* s) { s->locale = "de-DE"; }, {"--accept-lang=de-DE,de"}, {}},
   };
   for (const Case& c : cases) {
     ChromiumLaunchSettings settings;
@@ -71,33 +58,10 @@ TEST(ChromiumSwitchesTest, SettingsBecomeTheirSwitches) {
     c.set(&settings);
     std::vector<std::string> args = BuildChromiumArguments(settings);
     EXPECT_EQ(args.front(), "/bin/chromium") << c.name;
+    EXPECT_EQ(args.back().find("data:text/html,") != std::string::npos, true) << c.name;
     for (const std::string& p : c.present) EXPECT_TRUE(Has(args, p)) << c.name << ": " << p;
     for (const std::string& p : c.absent_prefixes) EXPECT_FALSE(HasPrefix(args, p)) << c.name << ": " << p;
   }
-}
-
-TEST(ChromiumSwitchesTest, ProxySwitchesKeepTheirOrder) {
-  ChromiumLaunchSettings settings;
-  settings.proxy_server = "p";
-  settings.proxy_bypass_list = "b";
-  settings.proxy_auto_detect = true;
-  settings.proxy_pac_url = "u";
-  std::vector<std::string> args = BuildChromiumArguments(settings);
-  auto at = [&](const std::string& a) { return std::find(args.begin(), args.end(), a) - args.begin(); };
-  EXPECT_LT(at("--proxy-server=p"), at("--proxy-bypass-list=b"));
-  EXPECT_LT(at("--proxy-bypass-list=b"), at("--proxy-auto-detect"));
-  EXPECT_LT(at("--proxy-auto-detect"), at("--proxy-pac-url=u"));
-}
-
-TEST(ChromiumSwitchesTest, LocaleReachesChromiumThroughItsEnvironment) {
-  ChromiumLaunchSettings settings;
-  settings.locale = "pt-BR";
-  auto env = BuildChromiumEnvironment(settings);
-  ASSERT_EQ(env.size(), 1u);
-  EXPECT_EQ(env[0].first, "LANGUAGE");
-  EXPECT_EQ(env[0].second, "pt_BR:pt");
-  settings.locale.clear();
-  EXPECT_TRUE(BuildChromiumEnvironment(settings).empty());
 }
 
 TEST(ChromiumRuntimeTest, MissingAndUnusableRuntimesAreTold) {
