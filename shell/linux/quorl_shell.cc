@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -164,7 +166,8 @@ int RunQuorlShell(int argc, char** argv) {
 
   // The window system: X11, since the browser's window is embedded into ours.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !X11DisplayAvailable()) {
+  X11DisplayConnection display;
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !display.IsOpen()) {
     std::fprintf(stderr, "quorl-studio: no X display (DISPLAY is not set or cannot be opened)\n");
     QLOG(FATAL) << "Failed to create main window";
     core::ShutdownLogging();
@@ -177,6 +180,7 @@ int RunQuorlShell(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication qtApplication(qtArgc, qtArgv);
+  display.Close();
   QApplication::setQuitOnLastWindowClosed(false);
   QtMessageLoop messageLoop;
   framework::SetMessageLoopDriver(&messageLoop);
@@ -269,6 +273,8 @@ int RunQuorlShell(int argc, char** argv) {
   g_client = nullptr;
   app = nullptr;
   fileIO = nullptr;
+  // Second launches find nobody from here on.
+  if (listeningSocket >= 0) unlink(socketPath.c_str());
   instanceLock.Release();
   return exitCode;
 }

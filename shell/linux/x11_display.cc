@@ -4,11 +4,13 @@
 
 namespace quorl_authoring_tool_shell {
 
-bool X11DisplayAvailable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
+X11DisplayConnection::X11DisplayConnection() : display_(XOpenDisplay(nullptr)) {}
+
+X11DisplayConnection::~X11DisplayConnection() { Close(); }
+
+void X11DisplayConnection::Close() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+  display_ = nullptr;
 }
 
 }  // namespace quorl_authoring_tool_shell
