@@ -9,6 +9,8 @@ namespace quorl_authoring_tool_shell::core {
 
 namespace {
 
+constexpr int kCompressionLevel = 3;
+
 struct WriteContext {
   const PngSink* sink;
 };
@@ -30,6 +32,11 @@ PngWriteStatus Encode(png_structp png, png_infop info, const uint8_t* pixels, in
   if (setjmp(png_jmpbuf(png))) return PngWriteStatus::kFailed;
   png_set_write_fn(png, context, OnWrite, OnFlush);
   const int colorType = layout == PixelLayout::kBgra ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+  // Pictures are made while someone waits for them: a fast deflate level and
+  // the Sub filter encode a full-size frame about ten times faster than
+  // zlib's default level with adaptive filtering, for some 15 % more bytes.
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

@@ -25,7 +25,7 @@ enum class PngWriteStatus {
 using PngSink = std::function<bool(const void* data, size_t size)>;
 
 // Writes width x height pixels (rows top to bottom, rowStride bytes apart) as a
-// non-interlaced 8-bit PNG with default compression and filtering.
+// non-interlaced 8-bit PNG, compressed for speed rather than the last byte.
 PngWriteStatus WritePngRows(const void* pixels, int width, int height, size_t rowStride, PixelLayout layout,
                             const PngSink& sink);
 

@@ -4,11 +4,12 @@
 //   xvfb-run -a build/tests/bench/thumbnail/thumbnail_bench [iterations]
 //
 // The thumbnail is timed as the thumbnail route runs it: CaptureImage on the
-// FILE thread with the route's default waits, from the start of the load to
-// the return to "about:blank". The reference is Page.captureScreenshot of the
+// FILE thread with the route's default settling (3 paints, 50 ms apart at
+// most), from the start of the load to the return to "about:blank". The reference is Page.captureScreenshot of the
 // same page, already loaded, in a second off-screen browser of the same
 // Chromium. A capture with no pre-paint settling is shown too, since the
 // settling waits for paints that a still page may never send.
+#include <png.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "shell/cef_objects/offscreen_browser.h"
 #include "shell/cef_objects/thumbnail_handler.h"
 #include "shell/core/logging.h"
+#include "shell/core/png_writer.h"
 #include "shell/core/utils.h"
 #include "shell/framework/backend.h"
 #include "shell/framework/base64.h"
@@ -47,6 +49,9 @@ using framework::RefPtr;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 constexpr char kBaseUrl[] = "https://bench.invalid/";
+// The load and capture waits are deadlines, not delays: long ones keep a busy
+// machine from failing a capture without changing what is measured.
+constexpr int kDeadlineMs = 15000;
 
 // A page with text, boxes and a gradient over the whole view.
 std::string BenchPage() {
@@ -190,9 +195,8 @@ int Run(int iterations) {
       bool ok = false;
       RunOnFileThread(
           [&] {
-            ok = offscreen->CaptureImage(page, kBaseUrl, kWidth, kHeight, cef_objects::kDefaultPageLoadWaitMs,
-                                         prePaintCount, cef_objects::kDefaultPrePaintWaitMs,
-                                         cef_objects::kDefaultPageCaptureWaitMs, png, nullptr);
+            ok = offscreen->CaptureImage(page, kBaseUrl, kWidth, kHeight, kDeadlineMs, prePaintCount,
+                                         cef_objects::kDefaultPrePaintWaitMs, kDeadlineMs, png, nullptr);
           },
           std::chrono::seconds(20));
       return ok;
@@ -267,12 +271,33 @@ int Run(int iterations) {
       if (i > 0) screenshot.push_back(ms);  // the first one warms up
     }
 
+    // The share of the PNG encoding in a capture: the captured picture, as the
+    // BGRA frame it came from, encoded again.
+    std::vector<double> encoding;
+    if (status == 0) {
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      std::vector<uint8_t> bgra;
+      if (png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        image.format = PNG_FORMAT_BGRA;
+        bgra.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr)) bgra.clear();
+      }
+      for (int i = 0; !bgra.empty() && i < iterations; ++i) {
+        std::string encoded;
+        const auto start = Clock::now();
+        core::WritePngToString(bgra.data(), kWidth, kHeight, kWidth * 4, core::PixelLayout::kBgra, &encoded);
+        encoding.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      }
+    }
+
     if (status == 0) {
       Figures t = Summarise(thumbnail), u = Summarise(unsettled), s = Summarise(screenshot);
       std::printf("%d iterations, %dx%d page, PNG %zu bytes\n", iterations, kWidth, kHeight, png.size());
       Print("thumbnail (route defaults: 3 pre-paints)", t);
       Print("thumbnail without pre-paint settling", u);
       Print("reference: Page.captureScreenshot", s);
+      Print("PNG encoding of one captured frame", Summarise(encoding));
       std::printf("ratio thumbnail / reference (median): %.2f\n", t.median / s.median);
       std::printf("ratio unsettled thumbnail / reference (median): %.2f\n", u.median / s.median);
     }
