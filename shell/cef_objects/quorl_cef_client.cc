@@ -42,7 +42,11 @@ QuorlCefClient::QuorlCefClient(RefPtr<file_io::FileIOManagerBase> fileIOManager,
       platform_utils_(platformUtils),
       preference_manager_(preferenceManager),
       remote_debugging_port_(remoteDebuggingPort),
-      developer_mode_(developerMode) {
+      developer_mode_(developerMode),
+      frame_request_registry_(file_io_manager_),
+      api_router_(ApiRouteServices{file_io_manager_, platform_utils_, preview_manager_, &frame_request_registry_,
+                                   [this] { return TakeNextDialogPath(); },
+                                   [this] { return CreateThumbnailHandler(); }}) {
   last_activity_ms_ = QuorlCefClient::GetTickCount();
 }
 
@@ -408,6 +412,8 @@ bool QuorlCefClient::SendToMainBrowser(RefPtr<framework::ProcessMessage> message
 
 void QuorlCefClient::OnAddressChange(RefPtr<Browser> browser, RefPtr<Frame> frame, const std::string& url) {
   if (!CurrentlyOn(framework::TID_UI) || !IsMainBrowser(browser) || !frame || !frame->IsMain()) return;
+  // A new page registers its preview frames again.
+  frame_request_registry_.Clear();
   if (developer_mode_ && platform_utils_ && !url.empty()) platform_utils_->SetAddressBarText(url);
   if (ShouldSetupCrossOriginWhitelist(developer_mode_, url)) SetupCrossOriginWhitelist(url);
 }
@@ -443,9 +449,14 @@ RefPtr<framework::ResourceHandler> QuorlCefClient::GetResourceHandler(RefPtr<Bro
   if (!CurrentlyOn(framework::TID_IO)) return nullptr;
   TouchActivity();
   if (!IsMainBrowser(browser) || !request) return nullptr;
+  // The local API and the registered sub-frames first: a registered frame on
+  // the static-content domain is served from its own folder.
+  if (RefPtr<framework::ResourceHandler> handler = api_router_.Route(frame, request)) return handler;
   // The local deployment answers the static-content domain itself.
   return CreateStaticContentHandler(request->GetURL(), platform_utils_);
 }
+
+RefPtr<framework::ResourceHandler> QuorlCefClient::CreateThumbnailHandler() { return nullptr; }
 
 bool QuorlCefClient::OnBeforeBrowse(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                     RefPtr<framework::Request> request, bool isRedirect) {

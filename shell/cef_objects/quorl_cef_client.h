@@ -19,6 +19,8 @@
 #include "shell/cef_objects/offscreen_browser.h"
 #include "shell/cef_objects/shell_message_handler.h"
 #include "shell/cef_objects/synchronous_ipc_message.h"
+#include "shell/cef_objects/api_router.h"
+#include "shell/cef_objects/frame_request_registry.h"
 #include "shell/core/file_io_manager_base.h"
 #include "shell/core/platform_utils_base.h"
 #include "shell/core/preference_manager_base.h"
@@ -118,6 +120,9 @@ class QuorlCefClient : public framework::Client,
   virtual void PostTask(framework::Task task);
   virtual framework::RefPtr<OffscreenBrowser> CreateOffscreenBrowser();
   virtual void SetupCrossOriginWhitelist(const std::string& url);
+  // The /api/thumbnail handler, or null when the route does not exist (no
+  // off-screen browser, or no thumbnail handler in this build).
+  virtual framework::RefPtr<framework::ResourceHandler> CreateThumbnailHandler();
   // Vertical logical DPI of the screen; 96 when there is none.
   virtual double GetSystemDpi();
   // Milliseconds of a monotonic clock (the idle detection's clock).
@@ -238,6 +243,10 @@ class QuorlCefClient : public framework::Client,
   double zoom_level_ = 0.0;
   core::CriticalSection dialog_path_lock_;
   std::string next_dialog_path_;
+  // Sub-frames served from local folders, and the routing of the main
+  // browser's requests (the local API and those frames).
+  FrameRequestRegistry frame_request_registry_;
+  ApiRouter api_router_;
   // The page bridge's messages (and the process-message lock), last: it uses
   // the client's state above.
   ShellMessageProtocol message_protocol_{this};

@@ -23,19 +23,22 @@ void QuorlCefClient::ClearAwaitingCloseAcknowledgement() { awaiting_close_acknow
 
 void QuorlCefClient::SetCloseTimeout(int milliseconds) { close_timeout_ms_ = milliseconds; }
 
-// Sub-frames served from local folders: no registry yet, so every request is
-// refused and the page is told so.
+// Sub-frames served from local folders (the registry keeps its own lock).
 bool QuorlCefClient::SetupFrameRequestHandling(int64_t frameId, const std::string& frameName,
                                                const std::string& frameUrl, const std::string& localRoot) {
-  return false;
+  return frame_request_registry_.Setup(MakeFrameRequestRegistration(frameId, frameName, frameUrl, localRoot));
 }
 
 bool QuorlCefClient::ModifyFrameRequestHandling(const std::string& frameName, const std::string& localRoot) {
-  return false;
+  return frame_request_registry_.Modify(frameName, localRoot);
 }
 
-bool QuorlCefClient::SetFrameRequestHandlingStarted(const std::string& frameName, bool started) { return false; }
+bool QuorlCefClient::SetFrameRequestHandlingStarted(const std::string& frameName, bool started) {
+  return frame_request_registry_.SetStarted(frameName, started);
+}
 
-bool QuorlCefClient::RemoveFrameRequestHandling(const std::string& frameName) { return false; }
+bool QuorlCefClient::RemoveFrameRequestHandling(const std::string& frameName) {
+  return frame_request_registry_.Remove(frameName);
+}
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

@@ -27,6 +27,7 @@
 #include "shell/linux/linux_cef_client.h"
 #include "shell/linux/main_window.h"
 #include "shell/linux/platform_utils.h"
+#include "shell/linux/preview_browser_table.h"
 #include "shell/linux/preference_manager.h"
 #include "shell/linux/qt_message_loop.h"
 #include "shell/linux/shutdown_signals.h"
@@ -192,9 +193,9 @@ int RunQuorlShell(int argc, char** argv) {
   framework::Initialize(mainArgs, settings, app);
 
   // Preview browsers (the /api/browser route and the developer tools address).
-  cef_objects::PreviewManagerBase* previewManager = nullptr;
+  std::unique_ptr<cef_objects::PreviewManager> previewManager = CreatePreviewManager(fileIO);
 
-  g_client = new LinuxCefClient(fileIO, previewManager, &platformUtils, &preferences,
+  g_client = new LinuxCefClient(fileIO, previewManager.get(), &platformUtils, &preferences,
                                 settings.remote_debugging_port, g_developer_mode);
   g_client->InitializeBrowserObjects();
   fileIO->EraseTempFolder();
