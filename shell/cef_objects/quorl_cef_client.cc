@@ -8,6 +8,7 @@
 #include "deployment_values.h"
 #include "shell/cef_objects/navigation_policy.h"
 #include "shell/cef_objects/shell_configuration.h"
+#include "shell/cef_objects/thumbnail_handler.h"
 #include "shell/cef_objects/static_content_handler.h"
 #include "shell/core/cef_utilities.h"
 #include "shell/core/logging.h"
@@ -456,7 +457,11 @@ RefPtr<framework::ResourceHandler> QuorlCefClient::GetResourceHandler(RefPtr<Bro
   return CreateStaticContentHandler(request->GetURL(), platform_utils_);
 }
 
-RefPtr<framework::ResourceHandler> QuorlCefClient::CreateThumbnailHandler() { return nullptr; }
+RefPtr<framework::ResourceHandler> QuorlCefClient::CreateThumbnailHandler() {
+  RefPtr<OffscreenBrowser> offscreen = GetOffscreenBrowser();
+  if (!offscreen) return nullptr;
+  return new ThumbnailHandler(RefPtr<ImageCapture>(offscreen.get()), file_io_manager_);
+}
 
 bool QuorlCefClient::OnBeforeBrowse(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                     RefPtr<framework::Request> request, bool isRedirect) {

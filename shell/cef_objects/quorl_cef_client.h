@@ -121,7 +121,7 @@ class QuorlCefClient : public framework::Client,
   virtual framework::RefPtr<OffscreenBrowser> CreateOffscreenBrowser();
   virtual void SetupCrossOriginWhitelist(const std::string& url);
   // The /api/thumbnail handler, or null when the route does not exist (no
-  // off-screen browser, or no thumbnail handler in this build).
+  // off-screen browser).
   virtual framework::RefPtr<framework::ResourceHandler> CreateThumbnailHandler();
   // Vertical logical DPI of the screen; 96 when there is none.
   virtual double GetSystemDpi();
