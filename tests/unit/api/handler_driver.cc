@@ -13,8 +13,13 @@ class RecordingSink : public framework::ResourceSink {
       : framework_(framework), options_(options) {}
 
   void SetDriver(framework::RefPtr<framework::ResourceHandlerDriver> driver) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    driver_ = std::move(driver);
+    bool abortNow = false;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      driver_ = driver;
+      abortNow = interrupted_ && options_.abortOnInterrupt && !result_.completed;
+    }
+    if (abortNow) driver->Abort();
   }
   void OnResponseStarted(framework::RefPtr<framework::Response> response, int64_t length,
                          const std::string&) override {
@@ -40,7 +45,13 @@ class RecordingSink : public framework::ResourceSink {
       }
     }
     if (interrupt && options_.interrupt) options_.interrupt();
-    if (interrupt && options_.abortOnInterrupt && driver) driver->Abort();
+    if (interrupt && options_.abortOnInterrupt) {
+      // Pause while the abort travels to the IO thread, so the transfer cannot
+      // finish before it arrives. The driver may not be known yet (its first
+      // pieces can arrive before Start returns): SetDriver aborts then.
+      if (driver) driver->Abort();
+      return false;
+    }
     return true;
   }
   void OnComplete(framework::ResourceOutcome outcome) override {
