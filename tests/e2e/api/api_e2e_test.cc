@@ -80,7 +80,9 @@ class ApiE2eTest : public ::testing::Test {
   }
 
   // Runs the probe to its end; the failed checks' lines (empty when all passed).
-  std::vector<std::string> RunProbe(ShellProcess& shell, std::chrono::milliseconds deadline = std::chrono::seconds(120)) {
+  // `lines` is the number of report lines the suite writes (checks and "done").
+  std::vector<std::string> RunProbe(ShellProcess& shell, int lines,
+                                    std::chrono::milliseconds deadline = std::chrono::seconds(120)) {
     EXPECT_TRUE(WaitForLog(profile_.LogPath(), "CM: \"api-e2e done", &shell, deadline)) << shell.Output();
     std::vector<std::string> failed;
     int checks = 0;
@@ -92,7 +94,7 @@ class ApiE2eTest : public ::testing::Test {
         failed.push_back(line);
       }
     }
-    EXPECT_GT(checks, 1) << "no checks ran";
+    EXPECT_EQ(checks, lines) << "not every check ran";
     return failed;
   }
 
@@ -122,7 +124,7 @@ TEST_F(ApiE2eTest, EveryFileMethodThroughFetchAndXhr) {
   fs::create_directory(dir_.Child("unpacked"));
   UseProbe({{"suite", "files"}, {"dir", dir_.path()}});
   ShellProcess shell(profile_, {});
-  EXPECT_THAT(RunProbe(shell), ::testing::IsEmpty());
+  EXPECT_THAT(RunProbe(shell, 25), ::testing::IsEmpty());
   EXPECT_EQ(test_support::ReadFile(dir_.Child("new \xc3\xa9.txt")), "saved\nlines");
   EXPECT_FALSE(fs::exists(dir_.Child("c.txt")));
   EXPECT_TRUE(fs::exists(dir_.Child("out.zip")));
@@ -133,7 +135,7 @@ TEST_F(ApiE2eTest, EveryDirectoryMethodThroughFetchAndXhr) {
   File("tree/sub/inner.txt", "abc");
   UseProbe({{"suite", "directories"}, {"dir", dir_.path()}});
   ShellProcess shell(profile_, {});
-  EXPECT_THAT(RunProbe(shell), ::testing::IsEmpty());
+  EXPECT_THAT(RunProbe(shell, 16), ::testing::IsEmpty());
   EXPECT_TRUE(fs::is_directory(dir_.Child("made/a/b")));
   EXPECT_FALSE(fs::exists(dir_.Child("tree2")));
   EXPECT_FALSE(fs::exists(dir_.Child("tree3")));
@@ -163,10 +165,11 @@ TEST_F(ApiE2eTest, LargeReadStreamsWithFlatShellMemory) {
   const long baseline = StatusKilobytes(shell.pid(), "VmRSS");
   ASSERT_GT(baseline, 0);
   ASSERT_TRUE(test_support::WriteFile(dir_.Child("go"), ""));
-  EXPECT_THAT(RunProbe(shell, std::chrono::seconds(300)), ::testing::IsEmpty());
+  EXPECT_THAT(RunProbe(shell, 3, std::chrono::seconds(300)), ::testing::IsEmpty());
   const long peak = StatusKilobytes(shell.pid(), "VmHWM");
   // The file is 200 MB; the shell holds at most a few chunks of it at a time.
   EXPECT_LT(peak - baseline, 64 * 1024) << "baseline " << baseline << " kB, peak " << peak << " kB";
+  RecordProperty("shell_rss_growth_kb", std::to_string(peak - baseline));
 }
 
 TEST_F(ApiE2eTest, RegisteredFrameIsServedFromItsFolderAndStaysScriptable) {
@@ -178,7 +181,7 @@ TEST_F(ApiE2eTest, RegisteredFrameIsServedFromItsFolderAndStaysScriptable) {
   File("img/dot.png", kPng);
   UseProbe({{"suite", "frames"}, {"dir", dir_.path()}});
   ShellProcess shell(profile_, {});
-  EXPECT_THAT(RunProbe(shell), ::testing::IsEmpty());
+  EXPECT_THAT(RunProbe(shell, 11), ::testing::IsEmpty());
 }
 
 // The browsers the list should name: those of the preview table found on the
@@ -214,7 +217,7 @@ std::string ExpectedBrowserList() {
 TEST_F(ApiE2eTest, BrowserListNamesTheInstalledBrowsers) {
   UseProbe({{"suite", "browsers"}, {"dir", dir_.path()}, {"expected", ExpectedBrowserList()}});
   ShellProcess shell(profile_, {});
-  EXPECT_THAT(RunProbe(shell), ::testing::IsEmpty());
+  EXPECT_THAT(RunProbe(shell, 4), ::testing::IsEmpty());
 }
 
 }  // namespace
