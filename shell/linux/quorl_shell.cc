@@ -134,6 +134,9 @@ int RunQuorlShell(int argc, char** argv) {
   preferences.GetBool(preferences::kSettingsSection, preferences::kVerboseLogging, &verboseLogging,
                       preferences::kDefaultVerboseLogging);
   core::InitLogging(processType, verboseLogging ? core::LOG_INFO : core::LOG_ERROR);
+  // The page side (window.quorlShell) runs in this process and keeps its own
+  // "renderer.log" with the same threshold.
+  if (processType == "browser") core::InitRendererLogging(verboseLogging ? core::LOG_INFO : core::LOG_ERROR);
   UpdateWebAppFolder(&platformUtils);
 
   preferences.GetBool(preferences::kSettingsSection, preferences::kDeveloperMode, &g_developer_mode,
@@ -171,6 +174,7 @@ int RunQuorlShell(int argc, char** argv) {
   if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !display.IsOpen()) {
     std::fprintf(stderr, "quorl-studio: no X display (DISPLAY is not set or cannot be opened)\n");
     QLOG(FATAL) << "Failed to create main window";
+    core::ShutdownRendererLogging();
     core::ShutdownLogging();
     return 0;
   }
@@ -208,6 +212,7 @@ int RunQuorlShell(int argc, char** argv) {
     window.reset();
     framework::Shutdown();
     framework::SetMessageLoopDriver(nullptr);
+    core::ShutdownRendererLogging();
     core::ShutdownLogging();
     return 0;
   }
@@ -252,6 +257,7 @@ int RunQuorlShell(int argc, char** argv) {
     window.reset();
     framework::Shutdown();
     framework::SetMessageLoopDriver(nullptr);
+    core::ShutdownRendererLogging();
     core::ShutdownLogging();
     g_client = nullptr;
     return 0;
@@ -270,6 +276,7 @@ int RunQuorlShell(int argc, char** argv) {
   framework::SetMessageLoopDriver(nullptr);
   runningMarker.Release();
   QLOG(INFO) << "Application shutdown. Exit code = " << exitCode;
+  core::ShutdownRendererLogging();
   core::ShutdownLogging();
   g_client = nullptr;
   app = nullptr;
