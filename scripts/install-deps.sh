@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libx11-dev libxtst-dev libxext-dev libxdamage-dev
