@@ -12,6 +12,7 @@ endif()
 # compiler launcher (ccache with a base folder) hands the compiler paths relative to
 # the build folder.
 file(RELATIVE_PATH QUORL_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" QUORL_SOURCE_FROM_BUILD "${QUORL_SOURCE_FROM_BUILD}")
 function(quorl_project_code target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Werror -Wno-unused-parameter
