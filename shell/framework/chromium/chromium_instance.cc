@@ -19,11 +19,10 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   client_ = std::make_unique<ProtocolClient>(
       [](std::function<void()> task) { return PostTask(TID_IO, std::move(task)); },
       [] { return CurrentlyOn(TID_IO); });
+  // New pages run as soon as their session is set up: nothing is added to a
+  // paused page that would need its reply first.
   TargetTracker::Options options;
   options.intercept_requests = true;
-  options.prepare_page = [this](const PageInfo& page, std::function<void()> ready) {
-    bridge_->PreparePage(page, std::move(ready));
-  };
   tracker_ = std::make_unique<TargetTracker>(client_.get(), this, options);
   context_.instance = this;
   context_.bridge_source = bridge_source;
@@ -36,6 +35,7 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   painter_ = std::make_unique<OffscreenPainter>(context_);
   bridge_ = std::make_unique<BridgeChannel>(context_);
   console_ = std::make_unique<PageConsole>(context_);
+  prompts_ = std::make_unique<CredentialPrompts>(context_);
   loads_ = std::make_unique<LoadEvents>(context_);
   lifecycle_ = std::make_unique<BrowserLifecycle>(context_, bridge_.get(), painter_.get(), actions_.get());
   decisions_ = std::make_unique<NavigationDecisions>(context_, lifecycle_.get(), actions_.get());
@@ -95,6 +95,7 @@ void ChromiumInstance::RegisterEventHandlers() {
   tracker_->RegisterHandlers();
   interceptor_->RegisterHandlers();
   console_->RegisterHandlers();
+  prompts_->RegisterHandlers();
   bridge_->RegisterHandlers();
   painter_->RegisterHandlers();
   client_->OnDisconnected([this] { lifecycle_->CloseAll(); });
