@@ -88,6 +88,9 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   void set_embedder(std::unique_ptr<X11Embedder> embedder);
   X11Embedder* embedder() const { return embedder_.get(); }
   void set_zoom_script(const std::string& id) { zoom_script_id_ = id; }
+  // The page bridge is installed in this browser's page (and nowhere else).
+  void set_bridged() { bridged_ = true; }
+  bool bridged() const { return bridged_; }
   const std::string& zoom_script() const { return zoom_script_id_; }
 
  private:
@@ -103,6 +106,7 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   std::atomic<bool> can_go_forward_{false};
   std::atomic<bool> closed_{false};
   std::atomic<bool> close_requested_{false};
+  std::atomic<bool> bridged_{false};
   std::mutex zoom_mutex_;
   double zoom_level_ = 0;
   std::string zoom_script_id_;
