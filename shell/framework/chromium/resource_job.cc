@@ -56,7 +56,7 @@ class JobCallback : public Callback {
 class JobStream : public StreamServer::Stream {
  public:
   explicit JobStream(std::shared_ptr<ResourceJob> job) : job_(std::move(job)) {}
-  void Serve(int fd) override { job_->ServeStream(fd); }
+  void Serve(StreamServer::Claim claim) override { job_->ServeStream(claim.fd); }
   void Abandon() override {
     PostTask(TID_IO, [job = job_] { job->AbandonStream(); });
   }
