@@ -271,6 +271,11 @@ int RunQuorlShell(int argc, char** argv) {
   int exitCode = 0;
   window->StorePlacement();
   framework::Shutdown();
+  const std::string runtimeLoss = framework::BrowserRuntimeLoss();
+  if (!runtimeLoss.empty()) {
+    QLOG(ERROR) << "Chromium ended unexpectedly (" << runtimeLoss << "); the shell exits";
+    exitCode = kExitBrowserLost;
+  }
   g_main_window = nullptr;
   window.reset();
   framework::SetMessageLoopDriver(nullptr);

@@ -73,6 +73,7 @@ LaunchStatus ChromiumInstance::Start() {
 }
 
 void ChromiumInstance::Stop() {
+  stopping_ = true;
   if (process_.running()) {
     if (client_->connected() && !CurrentlyOn(TID_IO))
       client_->Call("Browser.close", Json::Value(), std::string(), nullptr, kCloseTimeoutMs);
@@ -97,7 +98,13 @@ void ChromiumInstance::RegisterEventHandlers() {
   console_->RegisterHandlers();
   bridge_->RegisterHandlers();
   painter_->RegisterHandlers();
-  client_->OnDisconnected([this] { lifecycle_->CloseAll(); });
+  client_->OnDisconnected([this] {
+    if (lifecycle_->CloseAll() > 0 && !stopping_) {
+      lost_ = true;
+      QLOG(ERROR) << (settings_.headless ? "Off-screen Chromium" : "Chromium")
+                  << " ended unexpectedly while its pages were open";
+    }
+  });
 }
 
 RefPtr<ChromiumBrowser> ChromiumInstance::CreateBrowser(const WindowInfo& window_info,
