@@ -161,6 +161,8 @@ int RunQuorlShell(int argc, char** argv) {
   // Outside developer mode no control port is opened: the browser holds the
   // user's files, and any local process could take it over through the port.
   settings.remote_debugging_enabled = g_developer_mode;
+  std::string privateTemp;
+  if (platformUtils.GetPrivateTempFolder(&privateTemp)) settings.upload_folder = privateTemp + "uploads";
 
   core::ProxySettings proxy;
   if (core::ReadProxySettings(&proxy, preferences)) {

@@ -77,6 +77,7 @@ ChromiumLaunchSettings ChromiumBackend::MakeLaunchSettings(bool headless,
     s.window_height = 768;
   }
   s.extra_switches = extra_switches_;
+  s.upload_folder = settings_.upload_folder;
   return s;
 }
 
@@ -97,6 +98,17 @@ bool ChromiumBackend::Initialize(const MainArgs& args, const Settings& settings,
       handler->OnRenderThreadCreated();
       handler->OnWebKitInitialized();
     });
+  }
+  if (!settings_.upload_folder.empty()) {
+    // Bodies of an earlier run that ended without removing them.
+    std::error_code ignored;
+    std::filesystem::remove_all(settings_.upload_folder, ignored);
+    if (!std::filesystem::create_directory(settings_.upload_folder, ignored)) {
+      QLOG(WARNING) << "No folder for long request bodies: " << settings_.upload_folder;
+      settings_.upload_folder.clear();
+    } else {
+      std::filesystem::permissions(settings_.upload_folder, std::filesystem::perms::owner_all, ignored);
+    }
   }
   std::string temporary;
   windowed_ = std::make_unique<ChromiumInstance>(this, MakeLaunchSettings(false, &temporary));

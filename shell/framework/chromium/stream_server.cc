@@ -207,6 +207,7 @@ void StreamServer::AcceptAll() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       const int error = errno;
+      if (IsShortage(error)) ++accept_shortages_;
       if (!accept_failure_logged_) {
         accept_failure_logged_ = true;
         QLOG(WARNING) << "Stream server cannot accept connections for now (" << strerror(error)

@@ -15,6 +15,7 @@
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_STREAM_SERVER_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_STREAM_SERVER_H_
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -70,8 +71,10 @@ class StreamServer {
   // is then called).
   bool Withdraw(const std::string& token);
 
-  // Connections waiting for their request head (for tests and diagnostics).
+  // Connections waiting for their request head, and accepts that failed for
+  // a shortage so far (for tests and diagnostics).
   int pending_connections() const;
+  int accept_shortages() const { return accept_shortages_; }
 
   // Writes everything; false when the peer went away.
   static bool WriteAll(int fd, std::string_view data);
@@ -106,6 +109,7 @@ class StreamServer {
   std::map<int, Pending> pending_;
   std::chrono::steady_clock::time_point accept_paused_until_;
   bool accept_failure_logged_ = false;
+  std::atomic<int> accept_shortages_{0};
 
   mutable std::mutex mutex_;
   std::condition_variable serving_done_;

@@ -190,12 +190,18 @@ TEST(StreamServerTest, KeepsServingAfterRunningOutOfDescriptors) {
       clients.push_back(fd);
     }
     ASSERT_LT(clients.size(), 200u) << "the lowered limit was never reached";
-    // Every descriptor is taken, and connections wait in the backlog: the
-    // server meets the limit as it accepts them.
+    // Every descriptor is taken. One more connection takes the only one freed
+    // here, so the server meets the limit when it accepts it.
+    ASSERT_FALSE(clients.empty());
+    close(clients.back());
+    clients.pop_back();
+    int last = Connect(server.port());
+    ASSERT_GE(last, 0);
+    clients.push_back(last);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (warnings() == 0 && std::chrono::steady_clock::now() < deadline)
+    while (server.accept_shortages() < 2 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(warnings(), 1);
+    EXPECT_GE(server.accept_shortages(), 2) << "the server never retried";
     for (int fd : clients) close(fd);
     clients.clear();
   }
