@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "shell/linux/file_replace.h"
+#include "shell/core/file_replace.h"
 #include "tests/unit/file_io/file_io_test_support.h"
 
 namespace quorl_authoring_tool_shell {
