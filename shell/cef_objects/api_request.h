@@ -23,6 +23,7 @@ enum ApiStatus {
   // answer (browsers give it a null body), so answers that carry one use 200.
   kStatusAnswerFollows = 200,
   kStatusBadRequest = 400,     // bad arguments, or the target's state forbids it
+  kStatusForbidden = 403,      // the file exists but may not be read
   kStatusNotFound = 404,       // the named file or folder does not exist
   kStatusTooLarge = 413,       // file too large to serve
   kStatusInternalError = 500,  // internal failure

@@ -360,7 +360,8 @@ bool FileIOManagerBase::BuildFileTypeFilters(const std::vector<FileType>& fileTy
     for (const std::string& extension : type.extensions) {
       if (extension.empty()) continue;
       if (!filter.patterns.empty()) filter.patterns += ";";
-      filter.patterns += "*." + extension;
+      // "*" means every file, names without a dot included.
+      filter.patterns += extension == "*" ? std::string("*") : "*." + extension;
     }
     if (filter.displayName.empty() || filter.patterns.empty()) return false;
     built.push_back(std::move(filter));

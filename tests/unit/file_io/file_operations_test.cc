@@ -111,8 +111,8 @@ TEST_F(FileOperationsTest, SaveReplacesTheWholeFileKeepingItsPermissions) {
 TEST_F(FileOperationsTest, InterruptedReplacementLeavesTheOldFile) {
   // A write that fails half-way (a full disk) must not cost the document.
   std::string path = folder_ / "file.txt";
-  bool replaced = ReplaceFileContent(path, true, std::nullopt, [](int fd) {
-    WriteFully(fd, "partial", 7);
+  bool replaced = file_io::ReplaceFileContent(path, file_io::ReplaceOptions(), [](int fd) {
+    file_io::WriteFully(fd, "partial", 7);
     return false;
   });
   EXPECT_FALSE(replaced);
