@@ -289,6 +289,7 @@ bool FileResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& byte
                                        framework::RefPtr<framework::Callback> callback) {
   bytesRead = 0;
   if (bytesToRead <= 0 || !dataOut || !hasBody_) return false;
+  if (refused()) return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
   if (!IsStreamingOperation()) {
     if (!asyncBody_) return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
     framework::RefPtr<FileResourceHandler> self(this);
