@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -309,6 +310,62 @@ TEST_F(FaultsE2eTest, HostilePreferenceFilesNeverStopTheStart) {
     shell->Signal(SIGTERM);
     EXPECT_EQ(shell->WaitForExit(60s), std::optional<int>(0)) << Diagnostics(profile_.LogPath(), *shell);
   }
+}
+
+// Kilobytes of a "Vm..." line of /proc/<pid>/status.
+long StatusKilobytes(pid_t pid, const std::string& field) {
+  std::istringstream status(ProcFile(pid, "status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+  }
+  return -1;
+}
+
+// A long upload reaches the file whole while the shell holds at most one copy
+// of it (the body goes to disk as it arrives, not through several copies).
+TEST_F(FaultsE2eTest, LongSaveArrivesWholeWithAtMostOneCopyInTheShell) {
+  const size_t kSaveSize = 500u * 1024 * 1024;
+  const std::string target = dir_.Child("saved.bin");
+  ASSERT_TRUE(test_support::WriteFile(target, "old"));
+  // The page saves, then reads back what it saved.
+  uint32_t sum = 0;
+  for (size_t i = 0; i < kSaveSize; ++i) sum = sum * 31 + static_cast<unsigned char>('a' + i * 7 % 26);
+  query_ = "?file=" + Encode(target) + "&size=" + std::to_string(kSaveSize) + "&sum=" + std::to_string(sum) +
+           "&go=" + Encode(GoPath()) + "&report=" + Encode(ReportPath());
+  auto shell = StartShell("&save=" + Encode(target) + "&save-size=" + std::to_string(kSaveSize));
+  ASSERT_TRUE(WaitForFile(LoadedPath(), *shell, std::chrono::seconds(90))) << Diagnostics(profile_.LogPath(), *shell);
+  { std::ofstream("/proc/" + std::to_string(shell->pid()) + "/clear_refs") << "5"; }
+  const long baseline = StatusKilobytes(shell->pid(), "VmRSS");
+  ASSERT_GT(baseline, 0);
+  EXPECT_THAT(RunChecks(*shell), ::testing::IsEmpty());
+  const long peak = StatusKilobytes(shell->pid(), "VmHWM");
+  EXPECT_EQ(fs::file_size(target), kSaveSize);
+  std::ifstream saved(target, std::ios::binary);
+  std::vector<char> block(1 << 20);
+  bool same = true;
+  for (size_t at = 0; at < kSaveSize && same; at += block.size()) {
+    saved.read(block.data(), static_cast<std::streamsize>(block.size()));
+    for (size_t i = 0; i < block.size() && same; ++i) same = block[i] == static_cast<char>('a' + (at + i) * 7 % 26);
+  }
+  EXPECT_TRUE(same) << "the saved bytes differ";
+  EXPECT_LT(peak - baseline, static_cast<long>(kSaveSize / 1024) + 64 * 1024)
+      << "baseline " << baseline << " kB, peak " << peak << " kB";
+  RecordProperty("shell_rss_growth_kb", std::to_string(peak - baseline));
+  std::istringstream report(test_support::ReadFile(ReportPath()));
+  for (std::string line; std::getline(report, line);) {
+    if (line.find("-ms ") != std::string::npos) std::cerr << line << "\n";
+  }
+  {
+    // The shell's own processor time over the save and the read.
+    std::istringstream stat(ProcFile(shell->pid(), "stat"));
+    std::string field;
+    std::vector<std::string> fields;
+    while (stat >> field) fields.push_back(field);
+    if (fields.size() > 14)
+      std::cerr << "shell cpu " << (std::stol(fields[13]) + std::stol(fields[14])) / sysconf(_SC_CLK_TCK) << " s\n";
+  }
+  std::cerr << "save of " << kSaveSize << " bytes: shell peak growth " << (peak - baseline) << " kB\n";
 }
 
 TEST_F(FaultsE2eTest, KilledWindowedChromiumEndsTheShellWithAnError) {

@@ -53,6 +53,7 @@
   }
 
   async function read() {
+    const started = performance.now();
     const response = await fetch(url('file', { method: 'read', file: params.get('file') }), { cache: 'no-store' });
     const reader = response.body.getReader();
     let size = 0;
@@ -63,6 +64,7 @@
       sum = checksum(sum, value);
       size += value.length;
     }
+    say(`fault-e2e read-ms ${Math.round(performance.now() - started)}`);
     const expectedSize = Number(params.get('size'));
     const expectedSum = Number(params.get('sum'));
     report('read', response.status === 200 && size === expectedSize && sum === expectedSum,
@@ -78,7 +80,7 @@
   async function save() {
     const size = Number(params.get('save-size'));
     const bytes = new Uint8Array(size);
-    for (let i = 0; i < size; ++i) bytes[i] = (i * 7) & 255;
+    for (let i = 0; i < size; ++i) bytes[i] = 97 + (i * 7) % 26;  // text, as pages save
     const started = performance.now();
     const response = await fetch(url('file', { method: 'save', file: params.get('save') }),
       { method: 'POST', body: new Blob([bytes]), cache: 'no-store' });
