@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "shell/cef_objects/api_path_text.h"
 #include "shell/core/logging.h"
 #include "shell/core/utils.h"
 #include "shell/framework/url.h"
@@ -40,11 +41,81 @@ void ReadBoolParameter(const QueryParameters& parameters, const std::string& key
   core::ParseBool(GetParameter(parameters, key), value);
 }
 
-void NormalizeRequestPath(core::PlatformUtilsBase* platformUtils, std::string* path) {
-  if (!path || path->empty()) return;
-  if (platformUtils) platformUtils->UnescapeUrl(path);
-  core::ToPlatformSeparators(path);
-  core::RedecodeUtf8(path);
+bool NormalizeRequestPath(core::PlatformUtilsBase* platformUtils, std::string* path) {
+  if (!path || path->empty()) return true;
+  std::string decoded = *path;
+  if (platformUtils && !platformUtils->UnescapeUrl(&decoded)) return false;
+  core::ToPlatformSeparators(&decoded);
+  core::RedecodeUtf8(&decoded);
+  *path = ApiTextToPath(decoded);
+  return true;
+}
+
+bool DecodePathParameter(core::PlatformUtilsBase* platformUtils, const char* name, std::string* path,
+                         std::string* error) {
+  if (!path || path->empty()) return true;
+  if (!NormalizeRequestPath(platformUtils, path)) {
+    *error = std::string("The parameter ") + name + " holds a byte 0 (%00) or cannot be decoded.";
+    return false;
+  }
+  if (path->front() != core::kPathSeparator) {
+    *error = std::string("The parameter ") + name + " is not an absolute path.";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Methods whose requests never carry a body.
+bool MethodHasNoBody(const std::string& method) { return IsMethod(method, "get") || IsMethod(method, "head"); }
+
+// The elements of the body as pieces; file elements are named, not read.
+bool CollectPieces(const framework::RefPtr<framework::PostData>& postData, file_io::FileContent* content) {
+  framework::PostData::ElementVector elements;
+  postData->GetElements(elements);
+  for (const auto& element : elements) {
+    if (!element) return false;
+    if (element->GetType() == framework::PDE_TYPE_BYTES) {
+      size_t count = element->GetBytesCount();
+      if (count == 0) continue;
+      file_io::ContentPiece piece;
+      piece.bytes.resize(count);
+      piece.bytes.resize(element->GetBytes(count, piece.bytes.data()));
+      content->push_back(std::move(piece));
+    } else if (element->GetType() == framework::PDE_TYPE_FILE) {
+      file_io::ContentPiece piece;
+      piece.fromFile = true;
+      piece.filePath = element->GetFile();
+      if (piece.filePath.empty()) return false;
+      content->push_back(std::move(piece));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadRequestBody(const framework::RefPtr<framework::Request>& request, file_io::FileContent* content,
+                     std::string* error) {
+  if (!request || !content || !error) return false;
+  content->clear();
+  framework::RefPtr<framework::PostData> postData = request->GetPostData();
+  if (!postData) {
+    // The browser hands an empty POST body over as no post data at all.
+    if (!MethodHasNoBody(request->GetMethod())) return true;
+    *error = "The request carries no body; the content must be sent as the body of a POST request.";
+    return false;
+  }
+  if (!CollectPieces(postData, content)) {
+    content->clear();
+    *error = "The request body could not be read.";
+    QLOG(ERROR) << "Failed to read XHR post data.";
+    return false;
+  }
+  return true;
 }
 
 bool ReadPostData(const framework::RefPtr<framework::Request>& request, std::string* body,
@@ -52,39 +123,21 @@ bool ReadPostData(const framework::RefPtr<framework::Request>& request, std::str
   if (!request || !body) return false;
   framework::RefPtr<framework::PostData> postData = request->GetPostData();
   if (!postData) return false;
-
-  framework::PostData::ElementVector elements;
-  postData->GetElements(elements);
+  file_io::FileContent pieces;
+  bool ok = CollectPieces(postData, &pieces);
   std::string collected;
-  bool ok = true;
-  for (const auto& element : elements) {
-    if (!element) {
+  for (size_t i = 0; ok && i < pieces.size(); ++i) {
+    if (!pieces[i].fromFile) {
+      collected.append(pieces[i].bytes);
+      continue;
+    }
+    std::string data;
+    if (!fileIOManager || !fileIOManager->ReadFile(pieces[i].filePath, &data)) {
+      if (fileIOManager) QLOG(ERROR) << "Unable to read post data from file " << pieces[i].filePath;
       ok = false;
       break;
     }
-    if (element->GetType() == framework::PDE_TYPE_BYTES) {
-      size_t count = element->GetBytesCount();
-      if (count == 0) continue;
-      size_t start = collected.size();
-      collected.resize(start + count);
-      collected.resize(start + element->GetBytes(count, collected.data() + start));
-    } else if (element->GetType() == framework::PDE_TYPE_FILE && fileIOManager) {
-      std::string path = element->GetFile();
-      if (path.empty()) {
-        ok = false;
-        break;
-      }
-      std::string data;
-      if (!fileIOManager->ReadFile(path, &data)) {
-        QLOG(ERROR) << "Unable to read post data from file " << path;
-        ok = false;
-        break;
-      }
-      collected.append(data);
-    } else {
-      ok = false;
-      break;
-    }
+    collected.append(data);
   }
   if (!ok) {
     QLOG(ERROR) << "Failed to read XHR post data.";

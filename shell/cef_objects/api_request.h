@@ -23,6 +23,7 @@ enum ApiStatus {
   // answer (browsers give it a null body), so answers that carry one use 200.
   kStatusAnswerFollows = 200,
   kStatusBadRequest = 400,     // bad arguments, or the target's state forbids it
+  kStatusForbidden = 403,      // the file exists but may not be read
   kStatusNotFound = 404,       // the named file or folder does not exist
   kStatusTooLarge = 413,       // file too large to serve
   kStatusInternalError = 500,  // internal failure
@@ -45,9 +46,25 @@ bool IsMethod(const std::string& value, const char* expected);
 void ReadBoolParameter(const QueryParameters& parameters, const std::string& key, bool* value);
 
 // Decodes a path parameter in place: percent-decoding, the platform's
-// separators, UTF-8 re-decoding. Bytes that are not UTF-8 are kept as they are
-// (file names on this platform are bytes).
-void NormalizeRequestPath(core::PlatformUtilsBase* platformUtils, std::string* path);
+// separators, UTF-8 re-decoding, and the text form of names that are not
+// UTF-8 (api_path_text.h). Bytes that are not UTF-8 are kept as they are (file
+// names on this platform are bytes). False, with the path left as it was,
+// when it cannot be decoded (a "%00").
+bool NormalizeRequestPath(core::PlatformUtilsBase* platformUtils, std::string* path);
+// NormalizeRequestPath for the file and folder handlers, which take absolute
+// paths only: false, with the answer's message in *error, for a path that
+// cannot be decoded or is relative (it would name something below the
+// shell's working folder). An empty path passes.
+bool DecodePathParameter(core::PlatformUtilsBase* platformUtils, const char* name, std::string* path,
+                         std::string* error);
+
+// The request's body as content pieces, without reading file elements (a
+// large body the browser layer kept in a temporary file). A request without
+// post data has an empty body, except one whose method carries none (GET,
+// HEAD): that one has no body at all. False (with *error set) when the body is
+// missing or an element is unusable (empty, or a file element without a path).
+bool ReadRequestBody(const framework::RefPtr<framework::Request>& request, file_io::FileContent* content,
+                     std::string* error);
 
 // Concatenates the request's post data into *body. Byte elements are copied;
 // file elements are read whole through the file I/O manager. False (logged,

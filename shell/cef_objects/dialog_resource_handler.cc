@@ -27,7 +27,7 @@ file_io::FileType MakeType(const char* name, std::vector<std::string> extensions
 
 DialogResourceHandler::DialogResourceHandler(framework::RefPtr<file_io::FileIOManagerBase> fileIOManager,
                                              core::PlatformUtilsBase* platformUtils)
-    : fileIOManager_(std::move(fileIOManager)), platformUtils_(platformUtils) {}
+    : ApiResourceHandler(std::move(fileIOManager), platformUtils) {}
 
 std::vector<file_io::FileType> DialogResourceHandler::ParseFileTypes(const std::string& json) {
   std::vector<file_io::FileType> types;
@@ -110,7 +110,8 @@ bool DialogResourceHandler::ProcessRequest(framework::RefPtr<framework::Request>
     }
     initialPath_ = GetParameter(parameters, "initial-path");
     dialogTitle_ = GetParameter(parameters, "dialog-title");
-    NormalizeRequestPath(platformUtils_, &initialPath_);
+    // An initial path that cannot be decoded is no place to start from.
+    if (!NormalizeRequestPath(platformUtils_, &initialPath_)) initialPath_.clear();
     // A title is text, not a path: decoded the same way, separators untouched.
     if (!dialogTitle_.empty()) {
       platformUtils_->UnescapeUrl(&dialogTitle_);
@@ -131,10 +132,10 @@ bool DialogResourceHandler::ProcessRequest(framework::RefPtr<framework::Request>
     }
   }
 
-  keptCallback_ = callback;
+  KeepCallback(callback);
   framework::RefPtr<DialogResourceHandler> self(this);
   if (!PostTask(framework::TID_UI, [self] { self->RunDialog(); })) {
-    keptCallback_ = nullptr;
+    KeepCallback(nullptr);
     return false;
   }
   return true;
@@ -185,10 +186,7 @@ void DialogResourceHandler::RunDialog() {
   }
   // The next-dialog path answers one dialog only.
   nextDialogPath_.clear();
-  responseBuffer_.SetText(std::move(body));
-  framework::RefPtr<framework::Callback> callback = std::move(keptCallback_);
-  keptCallback_ = nullptr;
-  if (callback) callback->Continue();
+  FinishWork(std::move(body));
 }
 
 void DialogResourceHandler::GetResponseHeaders(framework::RefPtr<framework::Response> response,
@@ -210,11 +208,5 @@ bool DialogResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& by
   bytesRead = 0;
   return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
 }
-
-bool DialogResourceHandler::PostTask(framework::ThreadId thread, std::function<void()> task) {
-  return framework::PostTask(thread, std::move(task));
-}
-
-int64_t DialogResourceHandler::Now() { return NowSeconds(); }
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

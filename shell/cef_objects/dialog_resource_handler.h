@@ -5,19 +5,16 @@
 #define QUORL_SHELL_CEF_OBJECTS_DIALOG_RESOURCE_HANDLER_H_
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "shell/cef_objects/response_buffer.h"
+#include "shell/cef_objects/api_resource_handler.h"
 #include "shell/core/file_io_manager_base.h"
 #include "shell/core/platform_utils_base.h"
-#include "shell/framework/resource_handler.h"
-#include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
-class DialogResourceHandler : public framework::ResourceHandler {
+class DialogResourceHandler : public ApiResourceHandler {
  public:
   enum Mode { kNoMode = 0, kDirectory = 1, kOpen = 2, kSaveAs = 3 };
 
@@ -33,7 +30,6 @@ class DialogResourceHandler : public framework::ResourceHandler {
                           std::string& redirectUrl) override;
   bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
                     framework::RefPtr<framework::Callback> callback) override;
-  void Cancel() override {}
 
   Mode mode() const { return mode_; }
   const std::vector<file_io::FileType>& fileTypes() const { return fileTypes_; }
@@ -47,14 +43,9 @@ class DialogResourceHandler : public framework::ResourceHandler {
 
  protected:
   ~DialogResourceHandler() override = default;
-  virtual bool PostTask(framework::ThreadId thread, std::function<void()> task);
-  virtual int64_t Now();
 
  private:
   void RunDialog();
-
-  framework::RefPtr<file_io::FileIOManagerBase> fileIOManager_;
-  core::PlatformUtilsBase* platformUtils_;
 
   Mode mode_ = kNoMode;
   std::string initialPath_;
@@ -65,8 +56,6 @@ class DialogResourceHandler : public framework::ResourceHandler {
 
   int status_ = 0;
   std::string mimeType_;
-  ResponseBuffer responseBuffer_;
-  framework::RefPtr<framework::Callback> keptCallback_;
 };
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "shell/cef_objects/api_path_text.h"
 #include "shell/cef_objects/api_request.h"
 #include "shell/cef_objects/json_text.h"
 
@@ -45,8 +46,8 @@ bool AppendLevel(file_io::FileIOManagerBase* files, const std::string& path, boo
     const bool isDirectory = entry.kind == file_io::kDirectoryEntry;
     JsonObjectText object;
     object.AddString("type", isDirectory ? "directory" : "file")
-        .AddString("name", entry.name)
-        .AddString("uri", entry.fullPath)
+        .AddString("name", PathToApiText(entry.name))
+        .AddString("uri", PathToApiText(entry.fullPath))
         .AddRaw("size", QuotedNumber(isDirectory ? 0 : static_cast<int64_t>(entry.size)))
         .AddRaw("creationDate", QuotedNumber(entry.creationTime / 1000))
         .AddRaw("modifiedDate", QuotedNumber(entry.modificationTime / 1000))
@@ -68,7 +69,7 @@ bool AppendLevel(file_io::FileIOManagerBase* files, const std::string& path, boo
 
 DirectoryResourceHandler::DirectoryResourceHandler(framework::RefPtr<file_io::FileIOManagerBase> fileIOManager,
                                                    core::PlatformUtilsBase* platformUtils)
-    : fileIOManager_(std::move(fileIOManager)), platformUtils_(platformUtils) {}
+    : ApiResourceHandler(std::move(fileIOManager), platformUtils) {}
 
 std::string DirectoryResourceHandler::BuildListing(file_io::FileIOManagerBase* fileIOManager,
                                                    const std::string& path, bool recursive) {
@@ -86,23 +87,14 @@ bool DirectoryResourceHandler::ProcessRequest(framework::RefPtr<framework::Reque
   if (!fileIOManager_ || !platformUtils_ || !callback) return false;
   QueryParameters parameters;
   if (!ParseRequestQuery(request, &parameters)) return false;
-  const std::string method = GetParameter(parameters, "method");
-  const MethodRow* row = nullptr;
-  for (const MethodRow& candidate : kMethods) {
-    if (IsMethod(method, candidate.name)) {
-      row = &candidate;
-      break;
-    }
-  }
+  const MethodRow* row = FindMethod(parameters, kMethods);
   if (!row) return false;
   operation_ = row->operation;
-  if (row->firstParameter) firstPath_ = GetParameter(parameters, row->firstParameter);
-  if (row->secondParameter) secondPath_ = GetParameter(parameters, row->secondParameter);
+  if (row->firstParameter) ReadPathParameter(parameters, row->firstParameter, &firstPath_);
+  if (row->secondParameter) ReadPathParameter(parameters, row->secondParameter, &secondPath_);
   ReadBoolParameter(parameters, "move-to-trash", &moveToTrash_);
   ReadBoolParameter(parameters, "overwrite", &overwrite_);
   ReadBoolParameter(parameters, "recursive", &recursive_);
-  NormalizeRequestPath(platformUtils_, &firstPath_);
-  NormalizeRequestPath(platformUtils_, &secondPath_);
   callback->Continue();
   return true;
 }
@@ -111,7 +103,12 @@ void DirectoryResourceHandler::GetResponseHeaders(framework::RefPtr<framework::R
                                                   int64_t& responseLength, std::string& redirectUrl) {
   std::string mimeType = kTextMimeType;
   responseLength = 0;
-  const int status = PerformOrValidate(&responseLength, &mimeType);
+  int status = kStatusBadRequest;
+  if (refused()) {
+    responseLength = AnswerRefusal(&status, &mimeType);
+  } else {
+    status = PerformOrValidate(&responseLength, &mimeType);
+  }
   asyncBody_ = responseLength < 0;
   if (!response) return;
   framework::HeaderMap headers;
@@ -177,18 +174,10 @@ int DirectoryResourceHandler::PerformOrValidate(int64_t* responseLength, std::st
 bool DirectoryResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
                                             framework::RefPtr<framework::Callback> callback) {
   bytesRead = 0;
-  if (bytesToRead <= 0 || !dataOut) return false;
-  if (asyncBody_ && !started_) {
-    started_ = true;
-    keptCallback_ = callback;
-    framework::RefPtr<DirectoryResourceHandler> self(this);
-    if (!PostTask(framework::TID_FILE, [self] { self->RunOperation(); })) {
-      keptCallback_ = nullptr;
-      return false;
-    }
-    return true;
-  }
-  return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
+  if (!asyncBody_) return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
+  framework::RefPtr<DirectoryResourceHandler> self(this);
+  return ReadWorkAnswer(dataOut, bytesToRead, bytesRead, std::move(callback), framework::TID_FILE,
+                        [self] { self->RunOperation(); });
 }
 
 void DirectoryResourceHandler::RunOperation() {
@@ -211,16 +200,7 @@ void DirectoryResourceHandler::RunOperation() {
       answer = OutcomeJson(false);
       break;
   }
-  responseBuffer_.SetText(std::move(answer));
-  framework::RefPtr<framework::Callback> callback = std::move(keptCallback_);
-  keptCallback_ = nullptr;
-  if (callback) callback->Continue();
+  FinishWork(std::move(answer));
 }
-
-bool DirectoryResourceHandler::PostTask(framework::ThreadId thread, std::function<void()> task) {
-  return framework::PostTask(thread, std::move(task));
-}
-
-int64_t DirectoryResourceHandler::Now() { return NowSeconds(); }
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

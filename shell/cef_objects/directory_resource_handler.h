@@ -7,18 +7,15 @@
 #define QUORL_SHELL_CEF_OBJECTS_DIRECTORY_RESOURCE_HANDLER_H_
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "shell/cef_objects/response_buffer.h"
+#include "shell/cef_objects/api_resource_handler.h"
 #include "shell/core/file_io_manager_base.h"
 #include "shell/core/platform_utils_base.h"
-#include "shell/framework/resource_handler.h"
-#include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
-class DirectoryResourceHandler : public framework::ResourceHandler {
+class DirectoryResourceHandler : public ApiResourceHandler {
  public:
   enum Operation {
     kNone = 0,
@@ -43,7 +40,6 @@ class DirectoryResourceHandler : public framework::ResourceHandler {
                           std::string& redirectUrl) override;
   bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
                     framework::RefPtr<framework::Callback> callback) override;
-  void Cancel() override {}
 
   Operation operation() const { return operation_; }
 
@@ -55,15 +51,10 @@ class DirectoryResourceHandler : public framework::ResourceHandler {
 
  protected:
   ~DirectoryResourceHandler() override = default;
-  virtual bool PostTask(framework::ThreadId thread, std::function<void()> task);
-  virtual int64_t Now();
 
  private:
   int PerformOrValidate(int64_t* responseLength, std::string* mimeType);
   void RunOperation();
-
-  framework::RefPtr<file_io::FileIOManagerBase> fileIOManager_;
-  core::PlatformUtilsBase* platformUtils_;
 
   Operation operation_ = kNone;
   std::string firstPath_;
@@ -71,11 +62,7 @@ class DirectoryResourceHandler : public framework::ResourceHandler {
   bool overwrite_ = false;
   bool recursive_ = false;
   bool moveToTrash_ = true;
-
-  ResponseBuffer responseBuffer_;
   bool asyncBody_ = false;
-  bool started_ = false;
-  framework::RefPtr<framework::Callback> keptCallback_;
 };
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

@@ -1,8 +1,9 @@
 #include "shell/cef_objects/file_read_handler.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "shell/core/file_replace.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
@@ -20,17 +21,22 @@ bool FileReadHandler::Open(const std::string& path) {
   }
   // Only regular files: a folder cannot be read, and a pipe or device could
   // block the reader or never end.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = file_io::OpenRegularFileForReading(path);
   if (fd < 0) return false;
-  struct stat info{};
-  std::FILE* file = nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
-      !(file = fdopen(fd, "rb"))) {
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
     close(fd);
     return false;
   }
   file_ = file;
   return true;
+}
+
+int64_t FileReadHandler::Size() {
+  core::CriticalSectionHolder hold(lock_);
+  struct stat info{};
+  if (!file_ || fstat(fileno(file_), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
 }
 
 size_t FileReadHandler::Read(void* ptr, size_t size, size_t n) {

@@ -18,8 +18,11 @@ class FileReadHandler : public framework::ReadHandler {
   FileReadHandler() = default;
 
   // Opens the file for reading; false for an empty path, a folder, or a file
-  // that cannot be opened. A file opened before is closed first.
+  // that cannot be opened (errno tells why). A file opened before is closed
+  // first.
   bool Open(const std::string& path);
+  // The size of the open file; -1 when none is open.
+  int64_t Size();
 
   // The C library's semantics; 0 (or -1) when no file is open.
   size_t Read(void* ptr, size_t size, size_t n) override;

@@ -3,12 +3,14 @@
 #include <json/reader.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "shell/cef_objects/api_request.h"
 #include "shell/cef_objects/file_read_handler.h"
 #include "shell/cef_objects/json_text.h"
 #include "shell/cef_objects/read_file_thread.h"
+#include "shell/core/logging.h"
 #include "shell/core/utils.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
@@ -54,7 +56,7 @@ std::string ReadText(const Json::Value& object, const char* key) {
 
 FileResourceHandler::FileResourceHandler(framework::RefPtr<file_io::FileIOManagerBase> fileIOManager,
                                          core::PlatformUtilsBase* platformUtils)
-    : fileIOManager_(std::move(fileIOManager)), platformUtils_(platformUtils) {}
+    : ApiResourceHandler(std::move(fileIOManager), platformUtils) {}
 
 FileResourceHandler::~FileResourceHandler() = default;
 
@@ -72,24 +74,22 @@ bool FileResourceHandler::ProcessRequest(framework::RefPtr<framework::Request> r
   }
   QueryParameters parameters;
   if (!ParseRequestQuery(request, &parameters)) return false;
-  const std::string method = GetParameter(parameters, "method");
-  const MethodRow* row = nullptr;
-  for (const MethodRow& candidate : kMethods) {
-    if (IsMethod(method, candidate.name)) {
-      row = &candidate;
-      break;
-    }
-  }
+  const MethodRow* row = FindMethod(parameters, kMethods);
   if (!row) return false;
   operation_ = row->operation;
-  firstPath_ = GetParameter(parameters, row->firstParameter);
-  if (row->secondParameter) secondPath_ = GetParameter(parameters, row->secondParameter);
+  ReadPathParameter(parameters, row->firstParameter, &firstPath_);
+  if (row->secondParameter) ReadPathParameter(parameters, row->secondParameter, &secondPath_);
   if (operation_ == kDelete) ReadBoolParameter(parameters, "move-to-trash", &moveToTrash_);
   if (operation_ == kCopy) ReadBoolParameter(parameters, "overwrite", &overwrite_);
-  NormalizeRequestPath(platformUtils_, &firstPath_);
-  NormalizeRequestPath(platformUtils_, &secondPath_);
-  // Only the methods that carry content read the body; a GET has none.
-  if (request->GetPostData()) ReadPostData(request, &body_, fileIOManager_.get());
+  if (operation_ == kCreate || operation_ == kSave) {
+    // The new content: a request without a body (a GET, an image's source)
+    // never empties or creates a file. A large body arrives as a file and is
+    // copied, never loaded whole.
+    std::string error;
+    if (!ReadRequestBody(request, &content_, &error)) Refuse(error);
+  } else if (request->GetPostData()) {
+    ReadPostData(request, &body_, fileIOManager_.get());
+  }
   callback->Continue();
   return true;
 }
@@ -101,7 +101,10 @@ void FileResourceHandler::GetResponseHeaders(framework::RefPtr<framework::Respon
   int status = kStatusInternalError;
   responseLength = 0;
   const int64_t now = Now();
-  if (IsStreamingOperation()) {
+  if (refused()) {
+    AddStandardHeaders(now, &headers);
+    responseLength = AnswerRefusal(&status, &mimeType);
+  } else if (IsStreamingOperation()) {
     status = ValidateServedFile(now, &headers, &mimeType);
     responseLength = static_cast<int64_t>(servedSize_);
   } else {
@@ -126,10 +129,22 @@ int FileResourceHandler::ValidateServedFile(int64_t now, framework::HeaderMap* h
     AddStandardHeaders(now, headers);
     return kStatusNotFound;
   }
+  // Opened now, so that a file that cannot be read answers an error instead
+  // of an empty success, and the length announced is that of the file served.
+  framework::RefPtr<FileReadHandler> reader(new FileReadHandler());
+  if (!reader->Open(firstPath_)) {
+    const bool denied = errno == EACCES || errno == EPERM;
+    QLOG(ERROR) << "ReadFile was unable to open file: " << firstPath_;
+    AddStandardHeaders(now, headers);
+    return denied ? kStatusForbidden : kStatusInternalError;
+  }
+  size = static_cast<uint64_t>(std::max<int64_t>(reader->Size(), 0));
   int status = kStatusOk;
   if (operation_ == kServeFile && size > static_cast<uint64_t>(kServeFileSizeLimit)) {
     status = kStatusTooLarge;
     size = 0;
+  } else {
+    stream_ = framework::StreamReader::CreateForHandler(reader);
   }
   headers->emplace("Content-Length", std::to_string(size));
   int64_t creationMs = 0;
@@ -274,35 +289,27 @@ bool FileResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& byte
                                        framework::RefPtr<framework::Callback> callback) {
   bytesRead = 0;
   if (bytesToRead <= 0 || !dataOut || !hasBody_) return false;
-  if (IsStreamingOperation()) {
-    if (!started_) {
-      started_ = true;
-      {
-        core::CriticalSectionHolder hold(chunkLock_);
-        keptCallback_ = callback;
-        chunk_.resize(kChunkSize);
-      }
-      framework::RefPtr<FileResourceHandler> self(this);
-      if (!PostTask(framework::TID_FILE, [self] { self->StreamFile(); })) {
-        core::CriticalSectionHolder hold(chunkLock_);
-        keptCallback_ = nullptr;
-        return false;
-      }
-      return true;
-    }
-    return ReadChunk(dataOut, bytesToRead, &bytesRead);
-  }
-  if (asyncBody_ && !started_) {
-    started_ = true;
-    keptCallback_ = callback;
+  if (refused()) return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
+  if (!IsStreamingOperation()) {
+    if (!asyncBody_) return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
     framework::RefPtr<FileResourceHandler> self(this);
-    if (!PostTask(framework::TID_FILE, [self] { self->RunJsonOperation(); })) {
-      keptCallback_ = nullptr;
-      return false;
-    }
-    return true;
+    return ReadWorkAnswer(dataOut, bytesToRead, bytesRead, std::move(callback), framework::TID_FILE,
+                          [self] { self->RunJsonOperation(); });
   }
-  return responseBuffer_.Read(dataOut, bytesToRead, &bytesRead);
+  if (streamStarted_) return ReadChunk(dataOut, bytesToRead, &bytesRead, std::move(callback));
+  streamStarted_ = true;
+  {
+    core::CriticalSectionHolder hold(chunkLock_);
+    streamCallback_ = callback;
+    chunk_.resize(kChunkSize);
+  }
+  framework::RefPtr<FileResourceHandler> self(this);
+  if (!PostTask(framework::TID_FILE, [self] { self->StreamFile(); })) {
+    core::CriticalSectionHolder hold(chunkLock_);
+    streamCallback_ = nullptr;
+    return false;
+  }
+  return true;
 }
 
 void FileResourceHandler::RunJsonOperation() {
@@ -310,14 +317,14 @@ void FileResourceHandler::RunJsonOperation() {
   std::string answer;
   switch (operation_) {
     case kCreate:
-      answer = OutcomeJson(body_.empty() ? files.CreateEmptyFile(firstPath_)
-                                         : files.CreateFileWithData(firstPath_, body_));
+      answer = OutcomeJson(content_.empty() ? files.CreateEmptyFile(firstPath_)
+                                            : files.CreateFileWithContent(firstPath_, content_));
       break;
     case kDelete:
       answer = OutcomeJson(files.DeleteFile(firstPath_, moveToTrash_));
       break;
     case kSave:
-      answer = OutcomeJson(files.SaveFile(firstPath_, body_));
+      answer = OutcomeJson(files.SaveFileContent(firstPath_, content_));
       break;
     case kCopy:
       answer = OutcomeJson(files.CopyFile(firstPath_, secondPath_, overwrite_));
@@ -338,10 +345,7 @@ void FileResourceHandler::RunJsonOperation() {
       answer = OutcomeJson(false);
       break;
   }
-  responseBuffer_.SetText(std::move(answer));
-  framework::RefPtr<framework::Callback> callback = std::move(keptCallback_);
-  keptCallback_ = nullptr;
-  if (callback) callback->Continue();
+  FinishWork(std::move(answer));
 }
 
 std::string FileResourceHandler::ZipAnswer() {
@@ -382,31 +386,42 @@ std::string FileResourceHandler::UnzipAnswer() {
   return answer.Finish();
 }
 
-void FileResourceHandler::ContinueKeptCallback() {
+void FileResourceHandler::EndKeptCallbackWait(bool failed) {
   framework::RefPtr<framework::Callback> callback;
   {
     core::CriticalSectionHolder hold(chunkLock_);
-    callback = std::move(keptCallback_);
-    keptCallback_ = nullptr;
+    callback = std::move(streamCallback_);
+    streamCallback_ = nullptr;
   }
-  if (callback) callback->Continue();
+  if (!callback) return;
+  if (failed) {
+    callback->Cancel();
+  } else {
+    callback->Continue();
+  }
 }
 
 void FileResourceHandler::StreamFile() {
-  framework::RefPtr<framework::StreamReader> stream = CreateFileStream(firstPath_);
+  framework::RefPtr<framework::StreamReader> stream = std::move(stream_);
+  stream_ = nullptr;
   uint64_t remaining = servedSize_;
   bool continued = false;
+  bool failed = false;
   while (true) {
     {
       core::CriticalSectionHolder hold(chunkLock_);
       chunkConsumed_.Wait(chunkLock_, [this] { return chunkFill_ == 0 || cancelled_; });
-      // Stop when cancelled, when the announced length has been delivered, or
-      // when the file ends early (it shrank or became unreadable): the
-      // response then ends instead of waiting for bytes that never come.
-      if (cancelled_ || remaining == 0 || !stream) break;
+      // Stop when cancelled, or when the announced length has been delivered.
+      // A file that ends early (it shrank) or cannot be read fails the
+      // response: the page must not take a part for the whole file.
+      if (cancelled_ || remaining == 0) break;
       size_t wanted = static_cast<size_t>(std::min<uint64_t>(kChunkSize, remaining));
-      size_t got = stream->Read(chunk_.data(), 1, wanted);
-      if (got == 0) break;
+      size_t got = stream ? stream->Read(chunk_.data(), 1, wanted) : 0;
+      if (got == 0) {
+        QLOG(ERROR) << "File ended before its announced length: " << firstPath_;
+        failed = true;
+        break;
+      }
       chunkFill_ = static_cast<int>(got);
       chunkOffset_ = 0;
       remaining -= got;
@@ -414,21 +429,30 @@ void FileResourceHandler::StreamFile() {
     }
     if (!continued) {
       continued = true;
-      ContinueKeptCallback();
+      EndKeptCallbackWait(false);
     }
   }
   {
     core::CriticalSectionHolder hold(chunkLock_);
     streamFinished_ = true;
+    streamFailed_ = failed;
     dataReady_.WakeAll();
   }
-  if (!continued) ContinueKeptCallback();
+  if (!continued) EndKeptCallbackWait(failed);
 }
 
-bool FileResourceHandler::ReadChunk(void* dataOut, int bytesToRead, int* bytesRead) {
+bool FileResourceHandler::ReadChunk(void* dataOut, int bytesToRead, int* bytesRead,
+                                    framework::RefPtr<framework::Callback> callback) {
   core::CriticalSectionHolder hold(chunkLock_);
   dataReady_.Wait(chunkLock_, [this] { return chunkFill_ > 0 || cancelled_ || streamFinished_; });
-  if (chunkFill_ == 0) return false;
+  if (chunkFill_ == 0) {
+    if (!streamFailed_ || cancelled_ || !callback) return false;
+    // No clean end: the request fails, so the page sees an error rather than
+    // a short file.
+    streamFailed_ = false;
+    callback->Cancel();
+    return true;
+  }
   int count = std::min(bytesToRead, chunkFill_ - chunkOffset_);
   std::copy_n(chunk_.data() + chunkOffset_, count, static_cast<char*>(dataOut));
   chunkOffset_ += count;
@@ -452,9 +476,7 @@ bool FileResourceHandler::PostTask(framework::ThreadId thread, std::function<voi
   if (IsStreamingOperation() && servedSize_ > static_cast<uint64_t>(kChunkSize)) {
     return ReadFileThread::StartWithTask(std::move(task));
   }
-  return framework::PostTask(thread, std::move(task));
+  return ApiResourceHandler::PostTask(thread, std::move(task));
 }
-
-int64_t FileResourceHandler::Now() { return NowSeconds(); }
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

@@ -16,17 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "shell/cef_objects/response_buffer.h"
+#include "shell/cef_objects/api_resource_handler.h"
 #include "shell/core/file_io_manager_base.h"
 #include "shell/core/platform_utils_base.h"
 #include "shell/core/synchronization.h"
 #include "shell/framework/read_handler.h"
-#include "shell/framework/resource_handler.h"
-#include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
-class FileResourceHandler : public framework::ResourceHandler {
+class FileResourceHandler : public ApiResourceHandler {
  public:
   enum Operation {
     kNone = 0,
@@ -80,9 +78,7 @@ class FileResourceHandler : public framework::ResourceHandler {
 
   // Runs a worker: a streamed file above one chunk gets a ReadFileThread of its
   // own, everything else goes to the framework thread.
-  virtual bool PostTask(framework::ThreadId thread, std::function<void()> task);
-  // Seconds since 1970 for "Date" and "Expires".
-  virtual int64_t Now();
+  bool PostTask(framework::ThreadId thread, std::function<void()> task) override;
 
  private:
   bool IsStreamingOperation() const { return operation_ == kServeFile || operation_ == kRead; }
@@ -93,25 +89,27 @@ class FileResourceHandler : public framework::ResourceHandler {
   std::string ZipAnswer();
   std::string UnzipAnswer();
   void StreamFile();
-  bool ReadChunk(void* dataOut, int bytesToRead, int* bytesRead);
-  void ContinueKeptCallback();
-
-  framework::RefPtr<file_io::FileIOManagerBase> fileIOManager_;
-  core::PlatformUtilsBase* platformUtils_;
+  bool ReadChunk(void* dataOut, int bytesToRead, int* bytesRead, framework::RefPtr<framework::Callback> callback);
+  // Continues (or, when the file could not be delivered whole, cancels) the
+  // callback kept by the first ReadResponse of a stream.
+  void EndKeptCallbackWait(bool failed);
 
   Operation operation_ = kNone;
   std::string firstPath_;
   std::string secondPath_;
-  std::string body_;
+  std::string body_;             // zip: the entry list
+  file_io::FileContent content_;  // create, save: the new content
   bool overwrite_ = false;
   bool moveToTrash_ = true;
   std::vector<file_io::ArchiveEntry> archiveEntries_;
 
-  ResponseBuffer responseBuffer_;
   bool hasBody_ = false;
   bool asyncBody_ = false;
-  bool started_ = false;
-  framework::RefPtr<framework::Callback> keptCallback_;
+  bool streamStarted_ = false;
+  framework::RefPtr<framework::Callback> streamCallback_;
+  // The served file, opened when its headers are made: the size announced is
+  // the size of the file that is streamed.
+  framework::RefPtr<framework::StreamReader> stream_;
 
   // Streaming: one chunk handed back and forth between the worker and ReadResponse.
   core::CriticalSection chunkLock_;
@@ -123,6 +121,9 @@ class FileResourceHandler : public framework::ResourceHandler {
   uint64_t servedSize_ = 0;
   bool cancelled_ = false;
   bool streamFinished_ = false;
+  // The file ended early or could not be read: the response fails instead
+  // of ending as if complete.
+  bool streamFailed_ = false;
 };
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

@@ -70,6 +70,14 @@ RefPtr<framework::Browser> OffscreenBrowser::CreateBrowserSync(const framework::
   return framework::BrowserHost::CreateBrowserSync(windowInfo, RefPtr<framework::Client>(this), url, settings);
 }
 
+void OffscreenBrowser::OnBeforeClose(RefPtr<framework::Browser> browser) {
+  core::CriticalSectionHolder hold(browserLock_);
+  if (!browser || !browser_ || !browser_->IsSame(browser)) return;
+  browser_ = nullptr;
+  lost_ = true;
+  QLOG(WARNING) << "Off-screen browser ended; the next capture creates a new one";
+}
+
 void OffscreenBrowser::Close() {
   RefPtr<framework::Browser> closing;
   {
@@ -103,6 +111,18 @@ bool OffscreenBrowser::CaptureImage(const std::string& html, const std::string& 
   core::CriticalSectionHolder capture(captureLock_);
 
   RefPtr<framework::Browser> browser = this->browser();
+  bool lost = false;
+  {
+    core::CriticalSectionHolder hold(browserLock_);
+    lost = lost_;
+  }
+  if (!browser && lost && Create()) {
+    {
+      core::CriticalSectionHolder hold(browserLock_);
+      lost_ = false;
+    }
+    browser = this->browser();
+  }
   if (!browser) {
     QLOG(ERROR) << "Off-screen browser not created before CaptureImage call";
     return false;

@@ -29,6 +29,7 @@ inline constexpr int kOffscreenFrameRate = 30;
 inline constexpr int kInitialViewSize = 500;
 
 class OffscreenBrowser : public framework::Client,
+                         public framework::LifeSpanHandler,
                          public framework::RenderHandler,
                          public framework::LoadHandler,
                          public ImageCapture {
@@ -60,9 +61,14 @@ class OffscreenBrowser : public framework::Client,
                     std::string* base64Out) override;
 
   // framework::Client
+  framework::RefPtr<framework::LifeSpanHandler> GetLifeSpanHandler() override { return this; }
   framework::RefPtr<framework::LoadHandler> GetLoadHandler() override { return this; }
   framework::RefPtr<framework::RenderHandler> GetRenderHandler() override { return this; }
   framework::RefPtr<framework::RequestHandler> GetRequestHandler() override;
+
+  // framework::LifeSpanHandler: the browser ended without Close (its
+  // Chromium crashed or was killed); the next capture makes a new one.
+  void OnBeforeClose(framework::RefPtr<framework::Browser> browser) override;
 
   // framework::LoadHandler
   void OnLoadStart(framework::RefPtr<framework::Browser> browser, framework::RefPtr<framework::Frame> frame) override;
@@ -101,6 +107,7 @@ class OffscreenBrowser : public framework::Client,
   // The browser pointer, taken by captures and replaced by Create and Close.
   core::CriticalSection browserLock_;
   framework::RefPtr<framework::Browser> browser_;
+  bool lost_ = false;  // browser_ ended by itself
   framework::RefPtr<framework::RequestHandler> routeHandler_;
 
   core::CriticalSection viewLock_;

@@ -15,7 +15,7 @@ constexpr char kFileUrlPrefix[] = "file:///";
 PreviewHandler::PreviewHandler(PreviewManagerBase* previewManager,
                                framework::RefPtr<file_io::FileIOManagerBase> fileIOManager,
                                core::PlatformUtilsBase* platformUtils)
-    : previewManager_(previewManager), fileIOManager_(std::move(fileIOManager)), platformUtils_(platformUtils) {}
+    : ApiResourceHandler(std::move(fileIOManager), platformUtils), previewManager_(previewManager) {}
 
 bool PreviewHandler::ProcessRequest(framework::RefPtr<framework::Request> request,
                                     framework::RefPtr<framework::Callback> callback) {
@@ -84,7 +84,7 @@ void PreviewHandler::GetResponseHeaders(framework::RefPtr<framework::Response> r
   responseLength = responseBuffer_.Length();
   if (!response) return;
   framework::HeaderMap headers;
-  AddStandardHeaders(NowSeconds(), &headers);
+  AddStandardHeaders(Now(), &headers);
   response->SetHeaderMap(headers);
   response->SetStatus(status);
   response->SetMimeType(kTextMimeType);

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/cef_objects/api_resource_handler.h"
 #include "shell/cef_objects/preview_manager_base.h"
-#include "shell/cef_objects/response_buffer.h"
 #include "shell/core/file_io_manager_base.h"
 #include "shell/core/platform_utils_base.h"
-#include "shell/framework/resource_handler.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
-class PreviewHandler : public framework::ResourceHandler {
+class PreviewHandler : public ApiResourceHandler {
  public:
   enum Operation { kNone = 0, kList = 1, kOpen = 2 };
 
@@ -28,7 +27,6 @@ class PreviewHandler : public framework::ResourceHandler {
                           std::string& redirectUrl) override;
   bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
                     framework::RefPtr<framework::Callback> callback) override;
-  void Cancel() override {}
 
  protected:
   ~PreviewHandler() override = default;
@@ -38,14 +36,11 @@ class PreviewHandler : public framework::ResourceHandler {
   int Open();
 
   PreviewManagerBase* previewManager_;
-  framework::RefPtr<file_io::FileIOManagerBase> fileIOManager_;
-  core::PlatformUtilsBase* platformUtils_;
 
   Operation operation_ = kNone;
   std::string url_;
   std::string browserName_;
   bool useDefaultApp_ = false;
-  ResponseBuffer responseBuffer_;
 };
 
 }  // namespace quorl_authoring_tool_shell::cef_objects

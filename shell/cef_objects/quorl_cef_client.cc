@@ -489,6 +489,20 @@ bool QuorlCefClient::OnQuotaRequest(RefPtr<Browser> browser, const std::string& 
 
 void QuorlCefClient::OnRenderProcessTerminated(RefPtr<Browser> browser, framework::TerminationStatus status) {
   QLOG(FATAL) << "Render process terminated. status=" << static_cast<int>(status);
+  if (!CurrentlyOn(framework::TID_UI) || !browser || !IsMainBrowser(browser) || IsClosing()) return;
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  while (!renderer_reloads_.empty() && now - renderer_reloads_.front() > kRendererReloadWindowMs)
+    renderer_reloads_.pop_front();
+  if (static_cast<int>(renderer_reloads_.size()) >= kMaxRendererReloads) {
+    QLOG(ERROR) << "Render process keeps terminating; the web application is not reloaded again";
+    return;
+  }
+  renderer_reloads_.push_back(now);
+  QLOG(WARNING) << "Reloading the web application after its render process ended";
+  SetWebAppLoaded(false);
+  browser->Reload();
 }
 
 // ---- Context menu ----------------------------------------------------------

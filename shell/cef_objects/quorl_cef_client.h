@@ -179,8 +179,12 @@ class QuorlCefClient : public framework::Client,
       framework::RefPtr<framework::Request> request) override;
   bool OnQuotaRequest(framework::RefPtr<framework::Browser> browser, const std::string& originUrl,
                       int64_t newSize, framework::RefPtr<framework::QuotaCallback> callback) override;
+  // Logs it; the main browser then reloads its page, unless its renderer
+  // ended kMaxRendererReloads times within the last kRendererReloadWindowMs.
   void OnRenderProcessTerminated(framework::RefPtr<framework::Browser> browser,
                                  framework::TerminationStatus status) override;
+  static constexpr int kMaxRendererReloads = 3;
+  static constexpr int64_t kRendererReloadWindowMs = 60000;
 
   // ---- framework::ContextMenuHandler ----
   void OnBeforeContextMenu(framework::RefPtr<framework::Browser> browser, framework::RefPtr<framework::Frame> frame,
@@ -223,6 +227,7 @@ class QuorlCefClient : public framework::Client,
   std::atomic<bool> closing_{false};
   // Set once the shell itself started closing the main browser.
   std::atomic<bool> close_started_{false};
+  std::deque<int64_t> renderer_reloads_;  // steady-clock ms of recent reloads (UI thread)
   std::atomic<bool> awaiting_close_acknowledgement_{false};
   framework::RefPtr<file_io::FileIOManagerBase> file_io_manager_;
   PreviewManagerBase* preview_manager_;

@@ -13,6 +13,7 @@
 #include <new>
 #include <random>
 
+#include "shell/core/file_replace.h"
 #include "shell/core/logging.h"
 #include "shell/core/zip_extractor.h"
 #include "shell/core/zip_writer.h"
@@ -22,24 +23,31 @@ namespace {
 
 const char* OrNull(const std::string& text) { return text.empty() ? "NULL" : text.c_str(); }
 
-// A file opened for reading in byte mode. Only regular files count: a folder
-// cannot be read, and a pipe or device could block or never end.
+// A file opened for reading in byte mode (regular files only).
 struct ReadableFile {
   explicit ReadableFile(const std::string& path) {
-    if (path.empty()) return;
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
-        !(file = fdopen(fd, "rb"))) {
-      close(fd);
-    }
+    int fd = OpenRegularFileForReading(path);
+    if (fd >= 0 && !(file = fdopen(fd, "rb"))) close(fd);
   }
   ~ReadableFile() {
     if (file) std::fclose(file);
   }
   std::FILE* file = nullptr;
 };
+
+// True when a file source of the entries is the file at path.
+bool IsArchiveSource(const std::vector<ArchiveEntry>& entries, const std::string& path) {
+  struct stat target{};
+  if (stat(path.c_str(), &target) != 0) return false;
+  for (const ArchiveEntry& entry : entries) {
+    struct stat source{};
+    if (entry.sourceType == kFileSource && stat(entry.sourcePath.c_str(), &source) == 0 &&
+        source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // True when path lies in root or is root (both canonical).
 bool IsSameOrInside(const std::filesystem::path& path, const std::filesystem::path& root) {
@@ -153,20 +161,21 @@ bool FileIOManagerBase::ZipFiles(const std::vector<ArchiveEntry>& entries, const
   if (target.empty()) {
     if (!ChooseEstimateTarget(raw, &target)) return false;
   }
-  ZipWriter writer;
-  bool inMemory = target.empty();
-  if (!(inMemory ? writer.CreateInMemory(&estimateBuffer_) : writer.CreateFile(target))) return false;
   // Every entry must make it into the archive: a missing one is a failure,
   // never a smaller archive reported as complete.
-  bool ok = true;
-  for (const ArchiveEntry& entry : entries) {
-    ok = entry.sourceType == kFileSource ? writer.AddFile(entry.sourcePath, entry.destinationName)
-                                         : writer.AddData(entry.data, entry.destinationName);
-    if (!ok) break;
-  }
-  ok = writer.Close() && ok;
+  auto build = [&entries](ZipWriter* writer) {
+    bool ok = true;
+    for (const ArchiveEntry& entry : entries) {
+      ok = entry.sourceType == kFileSource ? writer->AddFile(entry.sourcePath, entry.destinationName)
+                                           : writer->AddData(entry.data, entry.destinationName);
+      if (!ok) break;
+    }
+    return writer->Close() && ok;
+  };
 
-  if (inMemory) {
+  if (target.empty()) {
+    ZipWriter writer;
+    bool ok = writer.CreateInMemory(&estimateBuffer_) && build(&writer);
     uint64_t length = estimateBuffer_.size();
     // An image that outgrew the reusable buffer is not kept.
     if (estimateBuffer_.capacity() > kEstimateBufferSize) std::vector<uint8_t>().swap(estimateBuffer_);
@@ -175,12 +184,21 @@ bool FileIOManagerBase::ZipFiles(const std::vector<ArchiveEntry>& entries, const
     *rawSize = raw;
     return true;
   }
+  // Built beside the target and moved into place when complete, after every
+  // source was read: a failure never costs the file that was there, and an
+  // archive may be written over one of its own sources.
   uint64_t length = 0;
-  if (ok) ok = GetFileSize(target, &length);
-  if (!ok) {
-    if (!archivePath.empty()) std::remove(target.c_str());  // no incomplete archive left behind
-    return false;
-  }
+  ReplaceOptions options;
+  options.allowInPlace = !IsArchiveSource(entries, target);
+  bool ok = ReplaceFileContent(target, options, [&build, &length](int fd) {
+    ZipWriter writer;
+    if (!writer.CreateOnDescriptor(fd) || !build(&writer)) return false;
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end <= 0) return false;
+    length = static_cast<uint64_t>(end);
+    return true;
+  });
+  if (!ok) return false;
   *zipSize = length;
   *rawSize = raw;
   return true;
@@ -342,7 +360,8 @@ bool FileIOManagerBase::BuildFileTypeFilters(const std::vector<FileType>& fileTy
     for (const std::string& extension : type.extensions) {
       if (extension.empty()) continue;
       if (!filter.patterns.empty()) filter.patterns += ";";
-      filter.patterns += "*." + extension;
+      // "*" means every file, names without a dot included.
+      filter.patterns += extension == "*" ? std::string("*") : "*." + extension;
     }
     if (filter.displayName.empty() || filter.patterns.empty()) return false;
     built.push_back(std::move(filter));

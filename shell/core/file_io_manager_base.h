@@ -60,11 +60,18 @@ class FileIOManagerBase {
   virtual bool GetFileSize(const std::string& path, uint64_t* size) = 0;
   // Creates a new file (fails when the path exists) holding data.
   virtual bool CreateFileWithData(const std::string& path, std::string_view data) = 0;
+  // The same with content given in pieces (file pieces are streamed); the
+  // file appears only once it is complete.
+  virtual bool CreateFileWithContent(const std::string& path, const FileContent& content) = 0;
   virtual bool CreateEmptyFile(const std::string& path) = 0;
   // Logs "DeleteFile failed for file:" + path on failure.
   virtual bool DeleteFile(const std::string& path, bool moveToTrash) = 0;
-  // Replaces the file's content with data, all or nothing.
+  // Replaces the file's content with data, all or nothing, keeping the file's
+  // identity (owner, permissions, links, attributes); a file the user may not
+  // write is refused.
   virtual bool SaveFile(const std::string& path, std::string_view data) = 0;
+  // The same with content given in pieces (file pieces are streamed).
+  virtual bool SaveFileContent(const std::string& path, const FileContent& content) = 0;
   virtual bool CopyFile(const std::string& source, const std::string& destination, bool overwrite) = 0;
   virtual bool RenameFile(const std::string& source, const std::string& destination) = 0;
 
@@ -75,9 +82,14 @@ class FileIOManagerBase {
   virtual bool CompareFileContents(const std::string& pathA, const std::string& pathB);
   // Builds the archive at archivePath, or (empty archivePath) only measures
   // it: *rawSize is the sum of the sources, *zipSize the archive's length.
+  // The archive is built beside its path and takes its place only when
+  // complete: a failure leaves an existing file as it was, and a source may
+  // be the archive's own path.
   virtual bool ZipFiles(const std::vector<ArchiveEntry>& entries, const std::string& archivePath, uint64_t* rawSize,
                         uint64_t* zipSize);
   // Extracts every entry below destination; true when all were extracted.
+  // Refused before anything is written when the entries would not fit the
+  // destination's free space.
   virtual bool UnZipFile(const std::string& archivePath, const std::string& destination, UnzipResult* result);
 
   // ---- Folders (platform) ----
@@ -87,7 +99,8 @@ class FileIOManagerBase {
   virtual bool IsDirectoryEmpty(const std::string& path) = 0;
   // Creates the folder and its missing parents; fails when it exists.
   virtual bool CreateDirectory(const std::string& path) = 0;
-  // Logs "DeleteDirectory failed for path:" + path on failure.
+  // Logs "DeleteDirectory failed for path:" + path on failure. The file
+  // system's root and the user's home folder are never deleted.
   virtual bool DeleteDirectory(const std::string& path, bool moveToTrash) = 0;
   virtual bool CopyDirectory(const std::string& source, const std::string& destination, bool overwrite) = 0;
   virtual bool MoveDirectory(const std::string& source, const std::string& destination) = 0;

@@ -1,5 +1,6 @@
 // Records exchanged with the file I/O manager: directory entries, archive
-// entries, archive extraction results and the file types of file dialogs.
+// entries, archive extraction results, the content of writes and the file
+// types of file dialogs.
 #ifndef QUORL_SHELL_CORE_FILE_IO_TYPES_H_
 #define QUORL_SHELL_CORE_FILE_IO_TYPES_H_
 
@@ -40,6 +41,17 @@ struct UnzipResult {
   uint64_t rawSize = 0;  // sum of the uncompressed sizes of the extracted entries
   uint64_t zipSize = 0;  // sum of their compressed sizes
 };
+
+// One piece of the content of a write: bytes, or the bytes of a file (a large
+// request body the browser layer kept on disk), which are copied in chunks and
+// never loaded whole.
+struct ContentPiece {
+  bool fromFile = false;
+  std::string bytes;     // !fromFile
+  std::string filePath;  // fromFile
+};
+// The pieces in order; no pieces is empty content.
+using FileContent = std::vector<ContentPiece>;
 
 // A file type of the open and save dialogs: display name and extensions
 // without "*." (for example "HTML files" with "html", "htm").

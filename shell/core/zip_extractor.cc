@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <vector>
 
+#include "shell/core/file_replace.h"
 #include "shell/core/logging.h"
 #include "shell/core/utils.h"
 
@@ -68,19 +69,6 @@ bool OpenFolders(int base, const std::vector<std::string>& components, size_t co
   return true;
 }
 
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 void SetModificationTime(int fd, const tm_unz& date) {
   std::tm local{};
   local.tm_sec = static_cast<int>(date.tm_sec);
@@ -99,7 +87,7 @@ void SetModificationTime(int fd, const tm_unz& date) {
 
 class EntryExtractor {
  public:
-  EntryExtractor(unzFile zip, int destination) : zip_(zip), destination_(destination), random_(std::random_device{}()) {}
+  EntryExtractor(unzFile zip, int destination) : zip_(zip), destination_(destination) {}
 
   int Extract(const std::string& name, const unz_file_info64& info) {
     std::vector<std::string> components;
@@ -122,18 +110,14 @@ class EntryExtractor {
       // never created, so no later entry can be written through one.
       if (S_ISREG(stored)) mode = (stored & 0777) | S_IRUSR | S_IWUSR;
     }
-    char temporary[64];
-    std::snprintf(temporary, sizeof temporary, ".unzip-%016llx.part", static_cast<unsigned long long>(random_()));
-    int fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return kUnzipItemCreateFailed;
-    Descriptor file(fd);
-    int status = info.uncompressed_size == 0 ? kUnzipItemOk : CopyData(fd, info.uncompressed_size);
-    if (status == kUnzipItemOk) {
-      SetModificationTime(fd, info.tmu_date);
-      if (renameat(folder, temporary, folder, leaf.c_str()) != 0) status = kUnzipItemCreateFailed;
-    }
-    if (status != kUnzipItemOk) unlinkat(folder, temporary, 0);
-    return status;
+    // Written beside its name and moved there when complete: a failed entry
+    // never leaves a partial file, nor costs a file of that name.
+    PendingFile pending;
+    if (!pending.CreateIn(folder, mode)) return kUnzipItemCreateFailed;
+    int status = info.uncompressed_size == 0 ? kUnzipItemOk : CopyData(pending.fd(), info.uncompressed_size);
+    if (status != kUnzipItemOk) return status;
+    SetModificationTime(pending.fd(), info.tmu_date);
+    return pending.Commit(leaf, true, false) ? kUnzipItemOk : kUnzipItemCreateFailed;
   }
 
   int CopyData(int fd, uint64_t expectedSize) {
@@ -149,7 +133,13 @@ class EntryExtractor {
       }
       if (got == 0) break;
       total += static_cast<uint64_t>(got);
-      if (!WriteAll(fd, buffer.data(), static_cast<size_t>(got))) {
+      // Never more than the entry claims: its size is what the free space
+      // was checked against.
+      if (total > expectedSize) {
+        status = kUnzipItemDataError;
+        break;
+      }
+      if (!WriteFully(fd, buffer.data(), static_cast<size_t>(got))) {
         status = kUnzipItemWriteFailed;
         break;
       }
@@ -163,8 +153,26 @@ class EntryExtractor {
 
   unzFile zip_;
   int destination_;
-  std::mt19937_64 random_;
 };
+
+// The sum of the entries' uncompressed sizes as the archive states them.
+bool SumUncompressedSizes(unzFile zip, ZPOS64_T count, uint64_t* total) {
+  *total = 0;
+  for (ZPOS64_T index = 0; index < count; ++index) {
+    int code = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
+    unz_file_info64 info{};
+    if (code == UNZ_OK) code = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (code != UNZ_OK) return true;  // the extraction reports the broken entry
+    *total += info.uncompressed_size;
+  }
+  return true;
+}
+
+bool FitsFreeSpace(int folder, uint64_t needed) {
+  struct statvfs space{};
+  if (fstatvfs(folder, &space) != 0) return true;  // unknown: the writes will tell
+  return needed <= static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+}
 
 }  // namespace
 
@@ -218,6 +226,13 @@ bool ExtractZipArchive(const std::string& archivePath, const std::string& destin
   Descriptor base(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   unz_global_info64 global{};
   if (base.get() < 0 || unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+    unzClose(zip);
+    return false;
+  }
+  uint64_t needed = 0;
+  if (!SumUncompressedSizes(zip, global.number_entry, &needed) || !FitsFreeSpace(base.get(), needed)) {
+    QLOG(ERROR) << "UnZipFile failure: the entries need " << needed << " bytes, more than the free space of "
+                << destination;
     unzClose(zip);
     return false;
   }

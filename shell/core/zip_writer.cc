@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -23,6 +24,15 @@ constexpr uLong kVersionMadeByUnix = (3u << 8) | 20u;
 constexpr uint32_t kRegularFileType = 0100000;
 
 zipFile AsZip(void* handle) { return static_cast<zipFile>(handle); }
+
+// Opens a stream on a copy of the descriptor held in opaque.
+voidpf OpenDescriptor(voidpf opaque, const void*, int) {
+  int fd = fcntl(*static_cast<int*>(opaque), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "w+b");
+  if (!file) close(fd);
+  return file;
+}
 
 void FillDate(int64_t seconds, tm_zip* date) {
   std::time_t t = static_cast<std::time_t>(seconds);
@@ -61,6 +71,17 @@ std::string ZipWriter::StoredName(const std::string& name) {
 bool ZipWriter::CreateFile(const std::string& path) {
   if (zip_ || path.empty()) return false;
   zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  return zip_ != nullptr;
+}
+
+bool ZipWriter::CreateOnDescriptor(int fd) {
+  if (zip_ || fd < 0) return false;
+  descriptor_ = fd;
+  zlib_filefunc64_def functions;
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = OpenDescriptor;
+  functions.opaque = &descriptor_;
+  zip_ = zipOpen2_64("descriptor", APPEND_STATUS_CREATE, nullptr, &functions);
   return zip_ != nullptr;
 }
 

@@ -22,6 +22,9 @@ class ZipWriter {
 
   // Creates (or truncates) the archive file at path.
   bool CreateFile(const std::string& path);
+  // Builds the archive in the open, empty file fd (which stays the caller's);
+  // after Close the file offset is at the archive's end.
+  bool CreateOnDescriptor(int fd);
   // Builds the archive in *image, which is emptied first (its capacity is
   // kept) and must stay alive until Close.
   bool CreateInMemory(std::vector<uint8_t>* image);
@@ -45,6 +48,7 @@ class ZipWriter {
   bool CloseEntry(bool ok);
 
   void* zip_ = nullptr;
+  int descriptor_ = -1;
   std::unique_ptr<ZipMemoryStream> memory_;
 };
 

@@ -38,6 +38,9 @@ class Backend {
   virtual RefPtr<Browser> CreateBrowserSync(const WindowInfo& windowInfo, RefPtr<Client> client,
                                             const std::string& url,
                                             const BrowserSettings& settings) = 0;
+  // Why the browser runtime ended by itself while windows of it were open;
+  // "" when it did not. Valid after Shutdown.
+  virtual std::string RuntimeLoss() const { return std::string(); }
 };
 
 // Not owned; must outlive its use. Null removes it (calls then fail).

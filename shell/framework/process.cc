@@ -44,6 +44,11 @@ void Shutdown() {
   StopTaskThreads();
 }
 
+std::string BrowserRuntimeLoss() {
+  Backend* backend = GetBackend();
+  return backend ? backend->RuntimeLoss() : std::string();
+}
+
 void SetMessageLoopDriver(MessageLoopDriver* driver) { gDriver.store(driver); }
 
 void RunMessageLoop() {

@@ -44,6 +44,11 @@ bool Initialize(const MainArgs& args, const Settings& settings, RefPtr<App> app)
 // Call on the UI thread after RunMessageLoop returned.
 void Shutdown();
 
+// After Shutdown: why the browser runtime ended by itself while the
+// application's windows were open (for example "killed by signal 9"), or ""
+// when it ended because the application closed it.
+std::string BrowserRuntimeLoss();
+
 }  // namespace quorl_authoring_tool_shell::framework
 
 #endif  // QUORL_SHELL_FRAMEWORK_PROCESS_H_

@@ -37,6 +37,9 @@ struct Settings : core::FrameworkSettings {
   // The browser executable; empty: the QUORL_CHROMIUM environment variable,
   // else the build's default.
   std::string browser_executable_path;
+  // A private folder for request bodies too long to hold in memory (emptied
+  // at start); empty: they are held in memory.
+  std::string upload_folder;
 };
 
 // Where a browser's window goes.

@@ -1,5 +1,5 @@
 #include "shell/linux/desktop_trash.h"
-#include "shell/linux/file_replace.h"
+#include "shell/core/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <filesystem>
 
 namespace quorl_authoring_tool_shell {
+
+using file_io::RenameWithoutReplacing;
 namespace {
 
 constexpr int kMaxNameAttempts = 10000;

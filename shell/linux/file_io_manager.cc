@@ -2,26 +2,34 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 #include "deployment_values.h"
 #include "shell/core/logging.h"
 #include "shell/framework/task.h"
 #include "shell/linux/desktop_trash.h"
-#include "shell/linux/file_replace.h"
+#include "shell/core/file_replace.h"
 #include "shell/linux/platform_utils.h"
 
 namespace quorl_authoring_tool_shell {
 namespace {
 
 using file_io::DirectoryEntry;
+using file_io::FileContent;
+using file_io::ReplaceFileContent;
+using file_io::ReplaceOptions;
+using file_io::RenameWithoutReplacing;
 
 const char* OrNull(const std::string& text) { return text.empty() ? "NULL" : text.c_str(); }
 
@@ -89,6 +97,30 @@ bool IsSameOrInside(const std::filesystem::path& candidate, const std::filesyste
   return true;
 }
 
+// The file system's root and the user's home folder: never deleted, whatever
+// path names them.
+bool IsProtectedFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error) return false;
+  if (real == real.root_path()) return true;
+  std::vector<std::string> homes;
+  if (const char* home = std::getenv("HOME")) homes.push_back(home);
+  if (struct passwd* entry = getpwuid(getuid())) homes.push_back(entry->pw_dir ? entry->pw_dir : "");
+  for (const std::string& home : homes) {
+    if (home.empty()) continue;
+    std::filesystem::path realHome = std::filesystem::canonical(home, error);
+    if (!error && real == realHome) return true;
+  }
+  return false;
+}
+
+FileContent BytesContent(std::string_view data) {
+  FileContent content(1);
+  content[0].bytes.assign(data.data(), data.size());
+  return content;
+}
+
 }  // namespace
 
 FileIOManager::FileIOManager() = default;
@@ -137,13 +169,16 @@ bool FileIOManager::GetFileSize(const std::string& path, uint64_t* size) {
 }
 
 bool FileIOManager::CreateFileWithData(const std::string& path, std::string_view data) {
+  return CreateFileWithContent(path, BytesContent(data));
+}
+
+bool FileIOManager::CreateFileWithContent(const std::string& path, const FileContent& content) {
   if (path.empty() || ItemExists(path)) return false;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteFully(fd, data.data(), data.size());
-  ok = close(fd) == 0 && ok;
-  if (!ok) unlink(path.c_str());  // no half-written new file
-  return ok;
+  ReplaceOptions options;
+  options.replaceExisting = false;
+  // Written beside its name and moved there when complete: nobody sees a
+  // half-written new file, and a failure leaves nothing behind.
+  return ReplaceFileContent(path, options, [&content](int fd) { return file_io::WriteContent(fd, content); });
 }
 
 bool FileIOManager::CreateEmptyFile(const std::string& path) { return CreateFileWithData(path, std::string_view()); }
@@ -155,6 +190,10 @@ bool FileIOManager::RemovePermanently(const std::string& path) {
 }
 
 bool FileIOManager::TrashOrRemove(const std::string& path, bool moveToTrash) {
+  if (IsProtectedFolder(path)) {
+    QLOG(ERROR) << "Refusing to delete the root or home folder: " << path;
+    return false;
+  }
   return moveToTrash ? MoveToDesktopTrash(path) : RemovePermanently(path);
 }
 
@@ -166,24 +205,34 @@ bool FileIOManager::DeleteFile(const std::string& path, bool moveToTrash) {
 }
 
 bool FileIOManager::SaveFile(const std::string& path, std::string_view data) {
+  return SaveFileContent(path, BytesContent(data));
+}
+
+bool FileIOManager::SaveFileContent(const std::string& path, const FileContent& content) {
   if (path.empty()) return false;
-  return ReplaceFileContent(path, true, std::nullopt,
-                            [&data](int fd) { return WriteFully(fd, data.data(), data.size()); });
+  ReplaceOptions options;
+  if (!file_io::ContentLength(content, &options.sizeHint)) return false;
+  return ReplaceFileContent(path, options, [&content](int fd) { return file_io::WriteContent(fd, content); });
 }
 
 bool FileIOManager::CopyFile(const std::string& source, const std::string& destination, bool overwrite) {
   if (destination.empty() || !FileExists(source)) return false;
-  int input = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int input = file_io::OpenRegularFileForReading(source);
   if (input < 0) return false;
   struct stat info{};
-  if (fstat(input, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(input, F_SETFL, 0) != 0) {
+  if (fstat(input, &info) != 0) {
     close(input);
     return false;
   }
   // Written beside the destination and renamed into place: copying a file
   // onto itself, or a failure on the way, never loses the destination.
-  bool ok = ReplaceFileContent(destination, overwrite, static_cast<mode_t>(info.st_mode & 07777),
-                               [input](int output) { return CopyDescriptor(input, output); });
+  ReplaceOptions options;
+  options.replaceExisting = overwrite;
+  options.mode = static_cast<mode_t>(info.st_mode & 07777);
+  options.sizeHint = static_cast<uint64_t>(info.st_size);
+  bool ok = ReplaceFileContent(destination, options, [input](int output) {
+    return lseek(input, 0, SEEK_SET) == 0 && file_io::CopyDescriptor(input, output);
+  });
   close(input);
   return ok;
 }
@@ -252,16 +301,34 @@ bool FileIOManager::CopyDirectory(const std::string& source, const std::string& 
   if (error) return false;
   std::filesystem::path realTarget = std::filesystem::weakly_canonical(target, error);
   if (error || IsSameOrInside(realTarget, realSource) || IsSameOrInside(realSource, realTarget)) return false;
-  if (ItemExists(target)) {
-    if (!overwrite || !DeleteDirectory(target, true)) return false;
-  }
+  const bool replacing = ItemExists(target);
+  if (replacing && !overwrite) return false;
   std::filesystem::create_directories(parent, error);
   if (error) return false;
-  std::filesystem::copy(source, target,
+  // The copy is made under a hidden sibling name first; the old destination
+  // goes to the trash only once the copy is complete, so a failed copy leaves
+  // it where it was.
+  std::string staging;
+  for (int attempt = 0; attempt < 100 && staging.empty(); ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".copy-%08x", static_cast<unsigned>(std::random_device()()));
+    std::string candidate = parent + (parent == "/" ? "." : "/.") + target.substr(slash + 1) + suffix;
+    if (!ItemExists(candidate)) staging = candidate;
+  }
+  if (staging.empty()) return false;
+  std::filesystem::copy(source, staging,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
                         error);
   if (error) {
-    RemovePermanently(target);  // no half copy left behind
+    RemovePermanently(staging);  // no half copy left behind
+    return false;
+  }
+  if (replacing && !DeleteDirectory(target, true)) {
+    RemovePermanently(staging);
+    return false;
+  }
+  if (RenameWithoutReplacing(staging, target) != 0) {
+    QLOG(ERROR) << "CopyDirectory could not move the copy into place: " << staging;
     return false;
   }
   return true;

@@ -29,9 +29,11 @@ class FileIOManager : public file_io::FileIOManagerBase {
   bool GetFileTimes(const std::string& path, int64_t* creationMs, int64_t* modifiedMs) override;
   bool GetFileSize(const std::string& path, uint64_t* size) override;
   bool CreateFileWithData(const std::string& path, std::string_view data) override;
+  bool CreateFileWithContent(const std::string& path, const file_io::FileContent& content) override;
   bool CreateEmptyFile(const std::string& path) override;
   bool DeleteFile(const std::string& path, bool moveToTrash) override;
   bool SaveFile(const std::string& path, std::string_view data) override;
+  bool SaveFileContent(const std::string& path, const file_io::FileContent& content) override;
   bool CopyFile(const std::string& source, const std::string& destination, bool overwrite) override;
   bool RenameFile(const std::string& source, const std::string& destination) override;
 

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "shell/core/logging.h"
+#include "shell/core/utils.h"
 #include "shell/linux/file_io_manager.h"
 
 namespace quorl_authoring_tool_shell {
@@ -77,6 +78,11 @@ bool FileIOManager::ShowSaveDialog(const std::string& initialPath, const std::st
   Prepare(&dialog, title, fileTypes);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  // The initial path's extension is added to a typed name without one before
+  // the dialog asks about replacing an existing file, so the question is
+  // about the file that will really be written.
+  const std::string extension = core::GetExtension(initialPath);
+  if (!extension.empty()) dialog.setDefaultSuffix(ToQString(extension));
   if (IsExistingItem(initialPath)) dialog.selectFile(ToQString(initialPath));
   if (dialog.exec() != QDialog::Accepted) return false;
   QStringList chosen = dialog.selectedFiles();

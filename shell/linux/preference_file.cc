@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <vector>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -28,8 +31,12 @@
 namespace quorl_authoring_tool_shell::preferences {
 namespace {
 
-// How long a writer waits for another writer to finish.
-constexpr auto kLockDeadline = std::chrono::seconds(10);
+// How long a writer waits for another writer to finish before it leaves the
+// change to the retries, and how often those try again.
+constexpr auto kLockDeadline = std::chrono::milliseconds(250);
+constexpr auto kRetryInterval = std::chrono::milliseconds(500);
+// The last attempt when the process ends.
+constexpr auto kFinalLockDeadline = std::chrono::seconds(2);
 
 enum class ReadOutcome { kDocument, kMissing, kNotADocument, kError };
 
@@ -133,7 +140,9 @@ bool IsPreferenceDocument(const Json::Value& root) {
 }
 
 ReadOutcome ReadDocument(const std::string& path, Json::Value* root, std::string* detail, struct stat* info) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO or device planted at the path must not stall the
+  // reader; anything but a regular file is refused below.
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
     if (errno == ENOENT) return ReadOutcome::kMissing;
     *detail = ErrnoText(errno);
@@ -158,8 +167,14 @@ ReadOutcome ReadDocument(const std::string& path, Json::Value* root, std::string
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value parsed;
   std::string errors;
-  if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &parsed, &errors)) {
-    *detail = OneLine(errors);
+  try {
+    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &parsed, &errors)) {
+      *detail = OneLine(errors);
+      return ReadOutcome::kNotADocument;
+    }
+  } catch (const std::exception& error) {
+    // The reader throws for input beyond its limits (nesting depth).
+    *detail = error.what();
     return ReadOutcome::kNotADocument;
   }
   if (!IsPreferenceDocument(parsed)) {
@@ -190,14 +205,17 @@ bool CreateFolders(const std::string& folder) {
 // Exclusive advisory lock on a lock file, held until destruction.
 class WriterLock {
  public:
-  bool Acquire(const std::string& lockPath, std::string* detail) {
-    fd_ = std::make_unique<FileDescriptor>(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  // False with `busy` set when another writer still holds the lock at the deadline.
+  bool Acquire(const std::string& lockPath, std::chrono::milliseconds wait, std::string* detail, bool* busy) {
+    *busy = false;
+    fd_ = std::make_unique<FileDescriptor>(
+        open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
     if (!fd_->valid()) {
       *detail = ErrnoText(errno);
       return false;
     }
     // flock cannot wait with a deadline; retry with a growing pause instead.
-    const auto deadline = std::chrono::steady_clock::now() + kLockDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
       if (flock(fd_->get(), LOCK_EX | LOCK_NB) == 0) return true;
@@ -207,6 +225,7 @@ class WriterLock {
       }
       if (std::chrono::steady_clock::now() >= deadline) {
         *detail = "another writer holds the lock";
+        *busy = true;
         return false;
       }
       std::this_thread::sleep_for(pause);
@@ -283,47 +302,26 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::string
   return true;
 }
 
-}  // namespace
+enum class WriteOutcome { kWritten, kFailed, kLockBusy };
 
-PreferenceFile::PreferenceFile(std::string path) : path_(std::move(path)) {}
-
-bool PreferenceFile::Load(Json::Value* root) const {
-  *root = Json::Value(Json::objectValue);
-  if (path_.empty()) return false;
-  std::string detail;
-  struct stat info {};
-  switch (ReadDocument(path_, root, &detail, &info)) {
-    case ReadOutcome::kDocument:
-    case ReadOutcome::kMissing:
-      return true;
-    case ReadOutcome::kNotADocument:
-      LogOnce(FileStateKey(path_, info), core::LOG_ERROR,
-              "Preference file " + path_ + " cannot be parsed (" + detail +
-                  "); its values are ignored and the next change keeps it aside");
-      *root = Json::Value(Json::objectValue);
-      return false;
-    case ReadOutcome::kError:
-      LogOnce(path_ + "|" + detail, core::LOG_ERROR, "Cannot read preference file " + path_ + ": " + detail);
-      *root = Json::Value(Json::objectValue);
-      return false;
-  }
-  return false;
-}
-
-bool PreferenceFile::Update(const std::function<bool(Json::Value* root)>& change) const {
-  if (path_.empty()) return false;
-  const std::string folder = FolderOf(path_);
+// Applies `changes` in order to the file's current document and replaces it,
+// under the writers' lock. One log line for a failure other than a busy lock.
+WriteOutcome WriteChanges(const std::string& path, const std::vector<PreferenceFile::Change>& changes,
+                          std::chrono::milliseconds lockWait) {
+  const std::string folder = FolderOf(path);
   if (!CreateFolders(folder)) {
     QLOG(ERROR) << "Cannot create preference folder " << folder << ": " << ErrnoText(errno);
-    return false;
+    return WriteOutcome::kFailed;
   }
   std::string detail;
   WriterLock lock;
-  if (!lock.Acquire(path_ + ".lock", &detail)) {
-    QLOG(ERROR) << "Cannot lock preference file " << path_ << ": " << detail;
-    return false;
+  bool busy = false;
+  if (!lock.Acquire(path + ".lock", lockWait, &detail, &busy)) {
+    if (busy) return WriteOutcome::kLockBusy;
+    QLOG(ERROR) << "Cannot lock preference file " << path << ": " << detail;
+    return WriteOutcome::kFailed;
   }
-  const std::string target = ResolveWriteTarget(path_);
+  const std::string target = ResolveWriteTarget(path);
   Json::Value root(Json::objectValue);
   struct stat info {};
   switch (ReadDocument(target, &root, &detail, &info)) {
@@ -335,7 +333,7 @@ bool PreferenceFile::Update(const std::function<bool(Json::Value* root)>& change
       if (!KeepAside(target, &keptAs)) {
         QLOG(ERROR) << "Preference file " << target << " cannot be parsed (" << detail
                     << ") and cannot be kept aside: " << ErrnoText(errno);
-        return false;
+        return WriteOutcome::kFailed;
       }
       QLOG(WARNING) << "Preference file " << target << " cannot be parsed (" << detail << "); kept aside as "
                     << keptAs;
@@ -344,18 +342,174 @@ bool PreferenceFile::Update(const std::function<bool(Json::Value* root)>& change
     }
     case ReadOutcome::kError:
       QLOG(ERROR) << "Cannot read preference file " << target << ": " << detail;
-      return false;
+      return WriteOutcome::kFailed;
   }
-  if (!change(&root)) return false;
+  bool changed = false;
+  for (const PreferenceFile::Change& change : changes) changed = change(&root) || changed;
+  if (!changed) return WriteOutcome::kFailed;
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "  ";
   builder["emitUTF8"] = true;
   std::string text = Json::writeString(builder, root) + "\n";
   if (!ReplaceFile(target, text, &detail)) {
     QLOG(ERROR) << "Cannot write preference file " << target << ": " << detail;
-    return false;
+    return WriteOutcome::kFailed;
   }
-  return true;
+  return WriteOutcome::kWritten;
+}
+
+// Changes whose write found the lock held by another process, per file and in
+// order. Readers in this process see them at once; a thread of their own
+// writes them once the lock is free, and the last try is made when the
+// process ends. All writes of the process go through here, one at a time.
+class DeferredChanges {
+ public:
+  static DeferredChanges& Instance() {
+    static DeferredChanges instance;
+    return instance;
+  }
+
+  ~DeferredChanges() {
+    {
+      std::lock_guard<std::mutex> lock(pendingMutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (retry_.joinable()) retry_.join();
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    for (auto& [path, changes] : Snapshot()) {
+      if (WriteChanges(path, changes, kFinalLockDeadline) == WriteOutcome::kWritten) continue;
+      QLOG(ERROR) << "Preference changes not saved: " << path << " stayed locked by another process";
+    }
+  }
+
+  // Applies `change` after the deferred ones; true when written or deferred.
+  bool Write(const std::string& path, const PreferenceFile::Change& change) {
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    std::vector<PreferenceFile::Change> changes = Pending(path);
+    changes.push_back(change);
+    switch (WriteChanges(path, changes, kLockDeadline)) {
+      case WriteOutcome::kWritten:
+        Forget(path, changes.size() - 1);
+        return true;
+      case WriteOutcome::kFailed:
+        return false;
+      case WriteOutcome::kLockBusy:
+        break;
+    }
+    if (Defer(path, change)) {
+      QLOG(WARNING) << "Preference file " << path
+                    << " is locked by another process; the change is written once the lock is free";
+    }
+    return true;
+  }
+
+  // The deferred changes of `path` applied to `root`; false when there are none.
+  bool ApplyTo(const std::string& path, Json::Value* root) {
+    std::vector<PreferenceFile::Change> changes = Pending(path);
+    for (const PreferenceFile::Change& change : changes) change(root);
+    return !changes.empty();
+  }
+
+ private:
+  std::vector<PreferenceFile::Change> Pending(const std::string& path) {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    auto it = pending_.find(path);
+    return it == pending_.end() ? std::vector<PreferenceFile::Change>() : it->second;
+  }
+
+  std::map<std::string, std::vector<PreferenceFile::Change>> Snapshot() {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    return pending_;
+  }
+
+  // Drops the first `count` deferred changes of `path` (now written).
+  void Forget(const std::string& path, std::size_t count) {
+    if (count == 0) return;
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    auto it = pending_.find(path);
+    if (it == pending_.end()) return;
+    it->second.erase(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(count));
+    if (it->second.empty()) pending_.erase(it);
+  }
+
+  // Queues `change`; true when it is the first deferred change of `path`.
+  bool Defer(const std::string& path, const PreferenceFile::Change& change) {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    std::vector<PreferenceFile::Change>& changes = pending_[path];
+    changes.push_back(change);
+    if (!retrying_) {
+      if (retry_.joinable()) retry_.join();  // ended: it found nothing left
+      retrying_ = true;
+      retry_ = std::thread([this] { RetryLoop(); });
+    }
+    return changes.size() == 1;
+  }
+
+  void RetryLoop() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(pendingMutex_);
+        if (wake_.wait_for(lock, kRetryInterval, [this] { return stop_; })) {
+          retrying_ = false;
+          return;
+        }
+      }
+      std::lock_guard<std::mutex> writing(writeMutex_);
+      for (auto& [path, changes] : Snapshot()) {
+        if (WriteChanges(path, changes, kLockDeadline) != WriteOutcome::kWritten) continue;
+        Forget(path, changes.size());
+        QLOG(INFO) << "Preference file " << path << " written after its lock was released";
+      }
+      std::lock_guard<std::mutex> lock(pendingMutex_);
+      if (pending_.empty() || stop_) {
+        retrying_ = false;
+        return;
+      }
+    }
+  }
+
+  std::mutex writeMutex_;    // one write attempt at a time
+  std::mutex pendingMutex_;  // pending_, retrying_, stop_
+  std::condition_variable wake_;
+  std::map<std::string, std::vector<PreferenceFile::Change>> pending_;
+  std::thread retry_;
+  bool retrying_ = false;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+PreferenceFile::PreferenceFile(std::string path) : path_(std::move(path)) {}
+
+bool PreferenceFile::Load(Json::Value* root) const {
+  *root = Json::Value(Json::objectValue);
+  if (path_.empty()) return false;
+  std::string detail;
+  struct stat info {};
+  bool read = false;
+  switch (ReadDocument(path_, root, &detail, &info)) {
+    case ReadOutcome::kDocument:
+    case ReadOutcome::kMissing:
+      read = true;
+      break;
+    case ReadOutcome::kNotADocument:
+      LogOnce(FileStateKey(path_, info), core::LOG_ERROR,
+              "Preference file " + path_ + " cannot be parsed (" + detail +
+                  "); its values are ignored and the next change keeps it aside");
+      *root = Json::Value(Json::objectValue);
+      break;
+    case ReadOutcome::kError:
+      LogOnce(path_ + "|" + detail, core::LOG_ERROR, "Cannot read preference file " + path_ + ": " + detail);
+      *root = Json::Value(Json::objectValue);
+      break;
+  }
+  return DeferredChanges::Instance().ApplyTo(path_, root) || read;
+}
+
+bool PreferenceFile::Update(const Change& change) const {
+  if (path_.empty()) return false;
+  return DeferredChanges::Instance().Write(path_, change);
 }
 
 }  // namespace quorl_authoring_tool_shell::preferences

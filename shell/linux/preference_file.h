@@ -6,6 +6,10 @@
 // atomically (temporary file in the same folder, fsync, rename). A file that
 // does not hold a preference document is never overwritten: the next update
 // renames it to "<file>.corrupt-<time>" and starts from an empty document.
+// Only regular files are read (a FIFO or device at the path is refused without
+// blocking). A lock another process keeps is waited for briefly; the change is
+// then kept in this process (its readers see it) and written by a background
+// retry once the lock is free, with a last try when the process ends.
 #ifndef QUORL_SHELL_LINUX_PREFERENCE_FILE_H_
 #define QUORL_SHELL_LINUX_PREFERENCE_FILE_H_
 
@@ -30,7 +34,9 @@ class PreferenceFile {
   // Applies `change` to the current document and stores the result. `change`
   // returns false to abandon the update. False (and one log line) when the
   // file cannot be locked, read or written; the file is then left as it was.
-  bool Update(const std::function<bool(Json::Value* root)>& change) const;
+  // A change that waits for a busy lock counts as made.
+  using Change = std::function<bool(Json::Value* root)>;
+  bool Update(const Change& change) const;
 
  private:
   std::string path_;

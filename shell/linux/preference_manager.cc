@@ -151,9 +151,10 @@ bool PreferenceManager::ReadBinary(const std::string& section, const std::string
 
 bool PreferenceManager::WriteValue(const std::string& section, const std::string& name, const char* kind,
                                    Json::Value data) {
-  return file_.Update([&](Json::Value* root) {
+  // Kept by value: a change that waits for the lock is applied again later.
+  return file_.Update([section, name, kind, data = std::move(data)](Json::Value* root) {
     Json::Value value(Json::objectValue);
-    value[kind] = std::move(data);
+    value[kind] = data;
     (*root)[section][name] = std::move(value);
     return true;
   });

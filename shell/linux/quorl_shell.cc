@@ -161,6 +161,8 @@ int RunQuorlShell(int argc, char** argv) {
   // Outside developer mode no control port is opened: the browser holds the
   // user's files, and any local process could take it over through the port.
   settings.remote_debugging_enabled = g_developer_mode;
+  std::string privateTemp;
+  if (platformUtils.GetPrivateTempFolder(&privateTemp)) settings.upload_folder = privateTemp + "uploads";
 
   core::ProxySettings proxy;
   if (core::ReadProxySettings(&proxy, preferences)) {
@@ -271,6 +273,11 @@ int RunQuorlShell(int argc, char** argv) {
   int exitCode = 0;
   window->StorePlacement();
   framework::Shutdown();
+  const std::string runtimeLoss = framework::BrowserRuntimeLoss();
+  if (!runtimeLoss.empty()) {
+    QLOG(ERROR) << "Chromium ended unexpectedly (" << runtimeLoss << "); the shell exits";
+    exitCode = kExitBrowserLost;
+  }
   g_main_window = nullptr;
   window.reset();
   framework::SetMessageLoopDriver(nullptr);

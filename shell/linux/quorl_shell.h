@@ -15,6 +15,8 @@ class MainWindow;
 // Exit codes.
 inline constexpr int kExitRuntimeMissing = 2;
 inline constexpr int kExitAutomationFailed = -100;
+// Chromium ended by itself while the main window was open (crash, kill).
+inline constexpr int kExitBrowserLost = 3;
 
 // Runs the program; returns the process exit code.
 int RunQuorlShell(int argc, char** argv);

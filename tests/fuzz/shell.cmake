@@ -1,2 +1,4 @@
 quorl_add_fuzz_target(instance_message LIBS quorl_linux)
 quorl_add_fuzz_target(static_content_url LIBS quorl_cef_objects)
+quorl_add_fuzz_target(preference_file LIBS quorl_linux)
+quorl_add_fuzz_target(bridge_call LIBS quorl_framework_chromium)

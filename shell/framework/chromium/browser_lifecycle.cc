@@ -172,8 +172,10 @@ void BrowserLifecycle::OnPageDetached(const PageInfo& page) {
   if (browser) ReportClosed(browser);
 }
 
-void BrowserLifecycle::CloseAll() {
-  for (auto& browser : context_.browsers->TakeAll()) ReportClosed(browser);
+size_t BrowserLifecycle::CloseAll() {
+  auto open = context_.browsers->TakeAll();
+  for (auto& browser : open) ReportClosed(browser);
+  return open.size();
 }
 
 void BrowserLifecycle::Discard() {

@@ -54,7 +54,7 @@ class BrowserLifecycle {
   // Closes |browser|: asks the client first unless |force| (any thread).
   void RequestClose(RefPtr<ChromiumBrowser> browser, bool force);
   // Reports every browser closed (the connection to Chromium is gone).
-  void CloseAll();
+  size_t CloseAll();
   // Marks every browser closed without callbacks (the instance stops).
   void Discard();
   void set_pid(pid_t pid) { pid_ = pid; }

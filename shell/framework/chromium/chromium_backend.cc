@@ -77,6 +77,7 @@ ChromiumLaunchSettings ChromiumBackend::MakeLaunchSettings(bool headless,
     s.window_height = 768;
   }
   s.extra_switches = extra_switches_;
+  s.upload_folder = settings_.upload_folder;
   return s;
 }
 
@@ -98,6 +99,17 @@ bool ChromiumBackend::Initialize(const MainArgs& args, const Settings& settings,
       handler->OnWebKitInitialized();
     });
   }
+  if (!settings_.upload_folder.empty()) {
+    // Bodies of an earlier run that ended without removing them.
+    std::error_code ignored;
+    std::filesystem::remove_all(settings_.upload_folder, ignored);
+    if (!std::filesystem::create_directory(settings_.upload_folder, ignored)) {
+      QLOG(WARNING) << "No folder for long request bodies: " << settings_.upload_folder;
+      settings_.upload_folder.clear();
+    } else {
+      std::filesystem::permissions(settings_.upload_folder, std::filesystem::perms::owner_all, ignored);
+    }
+  }
   std::string temporary;
   windowed_ = std::make_unique<ChromiumInstance>(this, MakeLaunchSettings(false, &temporary));
   if (!temporary.empty()) temporary_dirs_.push_back(temporary);
@@ -113,7 +125,13 @@ bool ChromiumBackend::Initialize(const MainArgs& args, const Settings& settings,
 void ChromiumBackend::Shutdown() {
   std::lock_guard<std::mutex> offscreen_lock(offscreen_mutex_);
   if (offscreen_) offscreen_->Stop();
-  if (windowed_) windowed_->Stop();
+  if (windowed_) {
+    windowed_->Stop();
+    if (windowed_->lost()) {
+      runtime_loss_ = windowed_->ExitDescription();
+      if (runtime_loss_.empty()) runtime_loss_ = "its protocol pipe closed";
+    }
+  }
   offscreen_.reset();
   windowed_.reset();
   for (const std::string& dir : temporary_dirs_) {
@@ -129,9 +147,18 @@ void ChromiumBackend::Shutdown() {
   app_ = nullptr;
 }
 
+std::string ChromiumBackend::RuntimeLoss() const { return runtime_loss_; }
+
 ChromiumInstance* ChromiumBackend::OffscreenInstance() {
   std::lock_guard<std::mutex> lock(offscreen_mutex_);
-  if (offscreen_) return offscreen_.get();
+  if (offscreen_ && offscreen_->connected()) return offscreen_.get();
+  if (offscreen_) {
+    // It ended (crashed or killed): the next windowless browser gets a new one.
+    offscreen_->Stop();
+    QLOG(WARNING) << "Off-screen Chromium ended (" << offscreen_->ExitDescription()
+                  << "); starting a new one";
+    offscreen_.reset();
+  }
   std::string temporary;
   auto instance = std::make_unique<ChromiumInstance>(this, MakeLaunchSettings(true, &temporary));
   if (!temporary.empty()) {

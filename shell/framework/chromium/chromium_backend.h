@@ -35,6 +35,8 @@ class ChromiumBackend : public Backend, public BridgeSource {
                                     const std::string& url,
                                     const BrowserSettings& settings) override;
 
+  std::string RuntimeLoss() const override;
+
   // BridgeSource
   RefPtr<RenderProcessHandler> render_handler() override;
   std::shared_ptr<const BridgeScript> bridge() override;
@@ -58,6 +60,7 @@ class ChromiumBackend : public Backend, public BridgeSource {
   std::vector<std::string> temporary_dirs_;
   std::unique_ptr<ChromiumInstance> windowed_;
   std::unique_ptr<ChromiumInstance> offscreen_;
+  std::string runtime_loss_;  // set by Shutdown
   // Serialises starting the off-screen Chromium; never taken on the IO thread,
   // which must stay free while the start waits for Chromium's first answer.
   mutable std::mutex offscreen_mutex_;

@@ -44,6 +44,7 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   ResourceJobEnvironment env;
   env.client = client_.get();
   env.streams = &streams_;
+  env.upload_folder = settings_.upload_folder;
   env.allow_loopback = [this](const std::string& origin, std::function<void(bool)> then) {
     local_network_->Allow(origin, std::move(then));
   };
@@ -58,7 +59,11 @@ LaunchStatus ChromiumInstance::Start() {
   if (status != LaunchStatus::kOk) return status;
   lifecycle_->set_pid(process_.pid());
   RegisterEventHandlers();
-  client_->Start(std::make_unique<PipeTransport>(process_.TakeCommandFd(), process_.TakeReplyFd()));
+  std::unique_ptr<PausedBodySpool> spool;
+  if (!settings_.upload_folder.empty())
+    spool = std::make_unique<PausedBodySpool>(settings_.upload_folder, kInlineBodyLimit);
+  client_->Start(std::make_unique<PipeTransport>(process_.TakeCommandFd(), process_.TakeReplyFd(),
+                                                 std::move(spool)));
   ProtocolReply version;
   if (!client_->Call("Browser.getVersion", Json::Value(), std::string(), &version, kAttachTimeoutMs)) {
     QLOG(ERROR) << "Chromium did not answer on its protocol pipe: " << settings_.binary;
@@ -73,6 +78,7 @@ LaunchStatus ChromiumInstance::Start() {
 }
 
 void ChromiumInstance::Stop() {
+  stopping_ = true;
   if (process_.running()) {
     if (client_->connected() && !CurrentlyOn(TID_IO))
       client_->Call("Browser.close", Json::Value(), std::string(), nullptr, kCloseTimeoutMs);
@@ -98,7 +104,13 @@ void ChromiumInstance::RegisterEventHandlers() {
   prompts_->RegisterHandlers();
   bridge_->RegisterHandlers();
   painter_->RegisterHandlers();
-  client_->OnDisconnected([this] { lifecycle_->CloseAll(); });
+  client_->OnDisconnected([this] {
+    if (lifecycle_->CloseAll() > 0 && !stopping_) {
+      lost_ = true;
+      QLOG(ERROR) << (settings_.headless ? "Off-screen Chromium" : "Chromium")
+                  << " ended unexpectedly while its pages were open";
+    }
+  });
 }
 
 RefPtr<ChromiumBrowser> ChromiumInstance::CreateBrowser(const WindowInfo& window_info,

@@ -6,6 +6,7 @@
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_CHROMIUM_INSTANCE_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_CHROMIUM_INSTANCE_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,12 @@ class ChromiumInstance : public TargetTracker::Observer {
   void Stop();
   bool headless() const { return settings_.headless; }
   pid_t pid() const { return process_.pid(); }
+  // Whether the protocol pipe is still open (false once Chromium ended).
+  bool connected() const { return client_->connected(); }
+  // Whether Chromium ended by itself while browsers of it were open.
+  bool lost() const { return lost_; }
+  // How the process ended, once Stop reaped it ("" when unknown).
+  std::string ExitDescription() const { return process_.ExitDescription(); }
 
   // Creates a browser from the launch page or a new page target. With |sync|,
   // returns the browser once it exists (OnAfterCreated not called: the caller
@@ -106,6 +113,8 @@ class ChromiumInstance : public TargetTracker::Observer {
   std::unique_ptr<NavigationDecisions> decisions_;
   std::unique_ptr<LocalNetworkPermission> local_network_;
   std::unique_ptr<RequestInterceptor> interceptor_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> lost_{false};
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -190,6 +190,7 @@ bool ChromiumProcess::WaitForExit(int timeout_ms) {
     int status;
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_ || (r < 0 && errno == ECHILD)) {
+      if (r == pid_) exit_status_ = status;
       if (pidfd >= 0) close(pidfd);
       // Leftover group members (renderers) follow their browser process.
       kill(-pid_, SIGKILL);
@@ -223,6 +224,13 @@ void ChromiumProcess::Terminate(int grace_ms) {
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
+}
+
+std::string ChromiumProcess::ExitDescription() const {
+  if (exit_status_ < 0) return std::string();
+  if (WIFSIGNALED(exit_status_)) return "killed by signal " + std::to_string(WTERMSIG(exit_status_));
+  if (WIFEXITED(exit_status_)) return "exit code " + std::to_string(WEXITSTATUS(exit_status_));
+  return std::string();
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -49,11 +49,15 @@ class ChromiumProcess {
   // SIGTERM, a grace period, then SIGKILL to the whole group; always reaps.
   void Terminate(int grace_ms);
   bool running() const { return pid_ > 0; }
+  // How the process ended once reaped ("killed by signal 9", "exit code 1");
+  // "" while it runs or when unknown.
+  std::string ExitDescription() const;
 
  private:
   pid_t pid_ = -1;
   int command_fd_ = -1;
   int reply_fd_ = -1;
+  int exit_status_ = -1;  // waitpid's status once reaped
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -30,6 +30,8 @@ struct ChromiumLaunchSettings {
   std::vector<std::string> extra_switches;
   // Variables added to Chromium's environment (LANGUAGE from the locale).
   std::vector<std::pair<std::string, std::string>> environment;
+  // Where long request bodies are kept while their request runs ("": memory).
+  std::string upload_folder;
 };
 
 // The argument vector, argv[0] included.

@@ -177,15 +177,19 @@ const BridgeFunction* BridgeScript::Find(const std::string& path) const {
   return it == functions_.end() ? nullptr : &it->second;
 }
 
-bool ParseBridgeCall(const std::string& payload, BridgeCall* call) {
+namespace {
+
+bool ParseBridgeCallJson(const std::string& payload, BridgeCall* call) {
   Json::Value root;
   std::string errors;
   std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
   if (!reader->parse(payload.data(), payload.data() + payload.size(), &root, &errors) ||
       !root.isObject() || !root["p"].isString() || !root["a"].isArray())
     return false;
+  const Json::Value& refused = root["r"];
+  if (!refused.isNull() && !refused.isBool()) return false;
   call->path = root["p"].asString();
-  call->refused_in_page = root["r"].asBool();
+  call->refused_in_page = refused.isBool() && refused.asBool();
   call->arguments.clear();
   for (const Json::Value& a : root["a"]) {
     if (!a.isArray() || a.empty() || !a[0].isString()) return false;
@@ -208,12 +212,29 @@ bool ParseBridgeCall(const std::string& payload, BridgeCall* call) {
     }
   }
   std::vector<RefPtr<V8StackFrame>> frames;
-  for (const Json::Value& f : root["s"]) {
-    if (!f.isArray() || f.size() != 4) continue;
-    frames.push_back(V8StackFrame::Create(f[0].asString(), f[1].asString(), f[2].asInt(), f[3].asInt()));
+  const Json::Value& stack = root["s"];
+  if (stack.isArray()) {
+    for (const Json::Value& f : stack) {
+      // A frame the page could not have made (wrong kinds, numbers beyond
+      // 32 bits) is left out.
+      if (!f.isArray() || f.size() != 4 || !f[0].isString() || !f[1].isString() || !f[2].isInt() ||
+          !f[3].isInt())
+        continue;
+      frames.push_back(V8StackFrame::Create(f[0].asString(), f[1].asString(), f[2].asInt(), f[3].asInt()));
+    }
   }
   call->stack = V8StackTrace::Create(std::move(frames));
   return true;
+}
+
+}  // namespace
+
+bool ParseBridgeCall(const std::string& payload, BridgeCall* call) {
+  try {
+    return ParseBridgeCallJson(payload, call);
+  } catch (const std::exception&) {
+    return false;  // the reader's limits (nesting depth) or a value of an unexpected kind
+  }
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -13,8 +13,8 @@
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
-PipeTransport::PipeTransport(int command_fd, int reply_fd)
-    : command_fd_(command_fd), reply_fd_(reply_fd) {
+PipeTransport::PipeTransport(int command_fd, int reply_fd, std::unique_ptr<PausedBodySpool> spool)
+    : command_fd_(command_fd), reply_fd_(reply_fd), spool_(std::move(spool)) {
   // A write to a pipe whose reader died must fail, not end the shell.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -73,7 +73,13 @@ void PipeTransport::Close() {
 
 void PipeTransport::ReadLoop() {
   std::string pending;
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(1 << 18);
+  auto append = [&](const char* data, size_t size) {
+    if (spool_)
+      spool_->Feed(data, size, &pending);
+    else
+      pending.append(data, size);
+  };
   for (;;) {
     struct pollfd fds[2] = {{reply_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     int r = poll(fds, 2, -1);
@@ -92,12 +98,13 @@ void PipeTransport::ReadLoop() {
     size_t start = 0;
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
       if (buffer[i] != '\0') continue;
-      pending.append(buffer.data() + start, i - start);
+      append(buffer.data() + start, i - start);
+      if (spool_) spool_->Finish(&pending);
       on_message_(std::move(pending));
       pending.clear();
       start = i + 1;
     }
-    pending.append(buffer.data() + start, static_cast<size_t>(n) - start);
+    append(buffer.data() + start, static_cast<size_t>(n) - start);
   }
   if (on_closed_) on_closed_();
 }

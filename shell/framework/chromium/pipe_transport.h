@@ -3,10 +3,13 @@
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_PIPE_TRANSPORT_H_
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "shell/framework/chromium/paused_body_spool.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
@@ -17,8 +20,9 @@ class PipeTransport {
   // Called on the reader thread once, when Chromium closes its end.
   using ClosedCallback = std::function<void()>;
 
-  // Takes ownership of both descriptors.
-  PipeTransport(int command_fd, int reply_fd);
+  // Takes ownership of both descriptors. With |spool|, long request bodies
+  // in incoming messages go to files as they arrive.
+  PipeTransport(int command_fd, int reply_fd, std::unique_ptr<PausedBodySpool> spool = nullptr);
   ~PipeTransport();
   PipeTransport(const PipeTransport&) = delete;
   PipeTransport& operator=(const PipeTransport&) = delete;
@@ -40,6 +44,7 @@ class PipeTransport {
   std::thread reader_;
   MessageCallback on_message_;
   ClosedCallback on_closed_;
+  std::unique_ptr<PausedBodySpool> spool_;
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -144,8 +144,13 @@ void ProtocolClient::HandleMessage(std::string text) {
       std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader());
   auto message = std::make_shared<Json::Value>();
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), message.get(), &errors) ||
-      !message->isObject()) {
+  bool parsed = false;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), message.get(), &errors);
+  } catch (const std::exception& error) {
+    errors = error.what();  // beyond the reader's limits (nesting depth)
+  }
+  if (!parsed || !message->isObject()) {
     QLOG(ERROR) << "Unreadable protocol message: " << errors;
     return;
   }

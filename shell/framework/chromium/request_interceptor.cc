@@ -35,20 +35,27 @@ ResourceType ToResourceType(const std::string& t, bool main_frame) {
   return RT_SUB_RESOURCE;
 }
 
-RefPtr<Request> MakeRequest(const Json::Value& r, ResourceType type, uint64_t identifier) {
+RefPtr<Request> MakeRequest(const Json::Value& r, ResourceType type, uint64_t identifier,
+                            std::shared_ptr<TemporaryFile>* body_file) {
   RefPtr<Request> request = Request::Create();
   HeaderMap headers;
   const Json::Value& h = r["headers"];
   for (const std::string& name : h.getMemberNames()) headers.emplace(name, h[name].asString());
   RefPtr<PostData> post;
-  if (r.isMember("postDataEntries") || r.isMember("postData")) {
+  const bool has_entries = r["postDataEntries"].isArray() && !r["postDataEntries"].empty();
+  // A body kept aside while it arrived leaves "postData" empty.
+  if (has_entries || (r["postData"].isString() && !r["postData"].asString().empty())) {
     post = PostData::Create();
-    if (r.isMember("postDataEntries")) {
+    if (has_entries) {
       for (const Json::Value& entry : r["postDataEntries"]) {
         RefPtr<PostDataElement> element = PostDataElement::Create();
         std::string bytes;
-        if (Base64Decode(entry["bytes"].asString(), &bytes))
+        if (entry["file"].isString()) {
+          element->SetToFile(entry["file"].asString());
+          if (body_file) *body_file = std::make_shared<TemporaryFile>(entry["file"].asString());
+        } else if (Base64Decode(entry["bytes"].asString(), &bytes)) {
           element->SetToBytes(bytes.size(), bytes.data());
+        }
         post->AddElement(element);
       }
     } else {
@@ -63,6 +70,12 @@ RefPtr<Request> MakeRequest(const Json::Value& r, ResourceType type, uint64_t id
   request->SetResourceType(type);
   request->SetIdentifier(identifier);
   return request;
+}
+
+bool BodyNotHandedOver(const Json::Value& r) {
+  const Json::Value& text = r["postData"];
+  return r["hasPostData"].isBool() && r["hasPostData"].asBool() && (!text.isString() || text.asString().empty()) &&
+         !(r["postDataEntries"].isArray() && !r["postDataEntries"].empty());
 }
 
 RequestInterceptor::RequestInterceptor(ProtocolClient* client, TargetTracker* tracker,
@@ -152,12 +165,14 @@ void RequestInterceptor::OnRequestPaused(const std::string& session, const Json:
     return;
   }
 
+  std::shared_ptr<TemporaryFile> body;
   RefPtr<Request> request =
-      MakeRequest(r, ToResourceType(resource_type, frame.is_main), next_request_identifier_++);
+      MakeRequest(r, ToResourceType(resource_type, frame.is_main), next_request_identifier_++, &body);
+  const bool fetch_body = BodyNotHandedOver(r);
   if (document) {
     const bool is_redirect = params.isMember("redirectedRequestId");
     delegate_->BeforeBrowse(frame, request, is_redirect,
-                            [this, session, request_id, frame, request](bool cancel) {
+                            [this, session, request_id, frame, request, body, fetch_body](bool cancel) {
                               PostTask(TID_IO, [=, this] {
                                 if (cancel) {
                                   // Leaves the current document in place (an error
@@ -165,16 +180,17 @@ void RequestInterceptor::OnRequestPaused(const std::string& session, const Json:
                                   AnswerEmpty(session, request_id, 204, HeaderList());
                                   return;
                                 }
-                                AfterBrowse(session, request_id, frame, request);
+                                AfterBrowse(session, request_id, frame, request, body, fetch_body);
                               });
                             });
     return;
   }
-  AfterBrowse(session, request_id, frame, request);
+  AfterBrowse(session, request_id, frame, request, body, fetch_body);
 }
 
 void RequestInterceptor::AfterBrowse(const std::string& session, const std::string& request_id,
-                                     const FrameInfo& frame, RefPtr<Request> request) {
+                                     const FrameInfo& frame, RefPtr<Request> request,
+                                     std::shared_ptr<TemporaryFile> body, bool fetch_body) {
   const std::string url = request->GetURL();
   const std::string origin = request->GetHeaderByName("Origin");
   // "null" (sandboxed frames, data: documents) is a foreign origin like any other.
@@ -218,7 +234,7 @@ void RequestInterceptor::AfterBrowse(const std::string& session, const std::stri
   std::string document_origin = OriginOf(frame.url);
   if (document_origin.empty()) document_origin = origin;
   ResourceJob::Start(job_environment_, session, request_id, request, handler, std::move(extra),
-                     document_origin);
+                     document_origin, std::move(body), fetch_body);
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -18,6 +18,7 @@
 #include "shell/framework/chromium/protocol_client.h"
 #include "shell/framework/chromium/resource_job.h"
 #include "shell/framework/chromium/target_tracker.h"
+#include "shell/framework/chromium/temporary_file.h"
 #include "shell/framework/request.h"
 #include "shell/framework/resource_handler.h"
 
@@ -53,8 +54,11 @@ class RequestInterceptor {
 
  private:
   void OnRequestPaused(const std::string& session, const Json::Value& params);
+  // |body| holds the request's body file; |fetch_body| asks for a body
+  // Chromium did not hand over.
   void AfterBrowse(const std::string& session, const std::string& request_id,
-                   const FrameInfo& frame, RefPtr<Request> request);
+                   const FrameInfo& frame, RefPtr<Request> request,
+                   std::shared_ptr<TemporaryFile> body, bool fetch_body);
   void ContinueRequest(const std::string& session, const std::string& request_id);
   void AnswerEmpty(const std::string& session, const std::string& request_id, int status,
                    const HeaderList& headers);
@@ -73,7 +77,13 @@ std::string OriginOf(const std::string& url);
 ResourceType ToResourceType(const std::string& protocol_type, bool main_frame);
 
 // A framework request from a paused request's "request" object.
-RefPtr<Request> MakeRequest(const Json::Value& request, ResourceType type, uint64_t identifier);
+// A body kept in a file (see PausedBodySpool) becomes a file element; the
+// file's holder goes to *body_file.
+RefPtr<Request> MakeRequest(const Json::Value& request, ResourceType type, uint64_t identifier,
+                            std::shared_ptr<TemporaryFile>* body_file = nullptr);
+
+// Whether Chromium said the request has a body but handed none over.
+bool BodyNotHandedOver(const Json::Value& request);
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
 

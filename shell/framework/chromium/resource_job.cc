@@ -1,7 +1,13 @@
 #include "shell/framework/chromium/resource_job.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +22,10 @@ namespace quorl_authoring_tool_shell::framework::chromium {
 namespace {
 
 constexpr int kChunkSize = 64 * 1024;
+// A streamed body is read in pieces of up to this size: few thread hops.
+constexpr int kStreamChunkSize = 1024 * 1024;
+// How long a request body may pause before its upload is given up.
+constexpr int kBodyIdleMs = 60000;
 // How long a stream waits for its handler to produce the next chunk, and for
 // Chromium to fetch a registered stream.
 constexpr auto kChunkDeadline = std::chrono::seconds(120);
@@ -55,15 +65,49 @@ class JobCallback : public Callback {
 
 class JobStream : public StreamServer::Stream {
  public:
-  explicit JobStream(std::shared_ptr<ResourceJob> job) : job_(std::move(job)) {}
-  void Serve(int fd) override { job_->ServeStream(fd); }
+  JobStream(std::shared_ptr<ResourceJob> job, bool upload) : job_(std::move(job)), upload_(upload) {}
+  void Serve(StreamServer::Claim claim) override {
+    if (upload_)
+      job_->ServeUpload(std::move(claim));
+    else
+      job_->ServeStream(claim.fd);
+  }
   void Abandon() override {
     PostTask(TID_IO, [job = job_] { job->AbandonStream(); });
   }
 
  private:
   std::shared_ptr<ResourceJob> job_;
+  bool upload_;
 };
+
+// The value of header |name| in a request head, "" when absent.
+std::string HeadValue(const std::string& head, const std::string& name) {
+  size_t at = 0;
+  while ((at = head.find("\r\n", at)) != std::string::npos) {
+    at += 2;
+    size_t colon = head.find(':', at);
+    size_t end = head.find("\r\n", at);
+    if (colon == std::string::npos || end == std::string::npos || colon > end) continue;
+    if (strcasecmp(head.substr(at, colon - at).c_str(), name.c_str()) != 0) continue;
+    size_t first = head.find_first_not_of(" \t", colon + 1);
+    return first < end ? head.substr(first, end - first) : std::string();
+  }
+  return std::string();
+}
+
+bool WriteFully(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 std::string StatusText(int status) {
   switch (status) {
@@ -87,11 +131,16 @@ std::string StatusText(int status) {
 void ResourceJob::Start(const ResourceJobEnvironment& env, const std::string& session_id,
                         const std::string& request_id, RefPtr<Request> request,
                         RefPtr<ResourceHandler> handler, HeaderList extra_headers,
-                        const std::string& origin) {
+                        const std::string& origin, std::shared_ptr<TemporaryFile> body_file,
+                        bool fetch_body) {
   std::shared_ptr<ResourceJob> job(new ResourceJob(env, session_id, request_id, std::move(request),
                                                    std::move(handler), std::move(extra_headers),
                                                    origin));
-  job->Begin();
+  job->body_file_ = std::move(body_file);
+  if (fetch_body)
+    job->FetchBody();
+  else
+    job->Begin();
 }
 
 ResourceJob::ResourceJob(const ResourceJobEnvironment& env, std::string session_id,
@@ -133,13 +182,23 @@ void ResourceJob::OnHeadersReady() {
     response_->SetHeaderMap(headers);
     CancelHandler();  // the body is not wanted
     body_complete_ = true;
-    Fulfill();
+    if (answer_on_connection_)
+      AnswerOnConnection();
+    else
+      Fulfill();
     return;
   }
   int status = response_->GetStatus();
   if (length_ == 0 || request_->GetMethod() == "HEAD" || status == 204 || status == 304) {
     body_complete_ = true;
-    Fulfill();
+    if (answer_on_connection_)
+      AnswerOnConnection();
+    else
+      Fulfill();
+    return;
+  }
+  if (answer_on_connection_) {
+    AnswerOnConnection();
     return;
   }
   state_ = State::kBuffering;
@@ -255,7 +314,8 @@ void ResourceJob::StartStreaming() {
   env_.allow_loopback(origin_, [self](bool allowed) {
     if (self->state_ != State::kStreaming) return;
     std::string url;
-    if (allowed) url = self->env_.streams->Register(std::make_shared<JobStream>(self), &self->stream_token_);
+    if (allowed)
+      url = self->env_.streams->Register(std::make_shared<JobStream>(self, false), &self->stream_token_);
     if (url.empty()) {
       QLOG(WARNING) << "Streaming not possible for " << self->request_->GetURL()
                     << "; answering the whole body at once";
@@ -301,17 +361,36 @@ void ResourceJob::StartStreaming() {
 
 void ResourceJob::ReadStreamChunk() {
   if (state_ != State::kStreaming || !handler_) return;
-  std::string chunk(kChunkSize, '\0');
-  int read = 0;
-  bool more = handler_->ReadResponse(chunk.data(), kChunkSize, read, MakeCallback(kStepRead));
-  if (more && read <= 0) return;  // continued later
-  chunk.resize(more ? static_cast<size_t>(read) : 0);
+  std::string chunk;
+  {
+    std::lock_guard<std::mutex> lock(chunk_mutex_);
+    chunk.swap(spare_chunk_);  // the buffer the connection thread has written
+  }
+  // Filled while the handler has bytes at hand, so a piece is large; the
+  // buffer keeps its size between pieces and is never cleared.
+  if (chunk.size() < static_cast<size_t>(kStreamChunkSize)) chunk.resize(kStreamChunkSize);
+  size_t filled = 0;
+  bool more = true;
+  while (filled < chunk.size()) {
+    int read = 0;
+    const int room = static_cast<int>(chunk.size() - filled);
+    more = handler_->ReadResponse(chunk.data() + filled, room, read, MakeCallback(kStepRead));
+    if (!more || read <= 0) break;
+    filled += static_cast<size_t>(read);
+  }
+  if (more && filled == 0) {
+    std::lock_guard<std::mutex> lock(chunk_mutex_);
+    spare_chunk_.swap(chunk);
+    return;  // continued later
+  }
   std::lock_guard<std::mutex> lock(chunk_mutex_);
   chunk_requested_ = false;
-  if (more) {
+  if (filled > 0) {
     chunk_ = std::move(chunk);
+    chunk_length_ = filled;
     chunk_available_ = true;
-  } else {
+  }
+  if (!more) {
     chunk_end_ = true;
     body_complete_ = true;
   }
@@ -351,6 +430,7 @@ void ResourceJob::ServeStream(int fd) {
   if (ok) request_chunk();
   while (ok && !(length_ >= 0 && sent >= length_)) {
     std::string chunk;
+    size_t chunk_size = 0;
     {
       std::unique_lock<std::mutex> lock(chunk_mutex_);
       if (!chunk_ready_.wait_for(lock, kChunkDeadline,
@@ -364,12 +444,15 @@ void ResourceJob::ServeStream(int fd) {
         break;
       }
       chunk = std::move(chunk_);
+      chunk_size = chunk_length_;
       chunk_available_ = false;
     }
-    request_chunk();  // the handler reads the next chunk while this one is written
-    size_t n = limit(chunk.size());
+    request_chunk();  // the handler reads the next piece while this one is written
+    size_t n = limit(chunk_size);
     ok = StreamServer::WriteAll(fd, std::string_view(chunk).substr(0, n));
     sent += static_cast<int64_t>(n);
+    std::lock_guard<std::mutex> lock(chunk_mutex_);
+    if (spare_chunk_.empty()) spare_chunk_.swap(chunk);
   }
   if (length_ >= 0 && sent >= length_) complete = true;
   if (!complete || (length_ >= 0 && sent < length_)) {
@@ -419,10 +502,153 @@ void ResourceJob::CancelHandler() {
 void ResourceJob::Fail(const std::string& reason) {
   state_ = State::kDone;
   handler_ = nullptr;
+  if (answer_on_connection_) {
+    // The request is the connection's now: ending it is the failure.
+    std::lock_guard<std::mutex> lock(chunk_mutex_);
+    chunk_failed_ = true;
+    chunk_end_ = true;
+    chunk_ready_.notify_all();
+    return;
+  }
   Json::Value params;
   params["requestId"] = request_id_;
   params["errorReason"] = reason;
   env_.client->Send("Fetch.failRequest", params, session_id_);
+}
+
+void ResourceJob::Register(std::shared_ptr<StreamServer::Stream> stream, const std::string& method,
+                           std::function<void(const std::string& url)> then) {
+  auto self = shared_from_this();
+  env_.allow_loopback(origin_, [self, stream, method, then](bool allowed) {
+    std::string url;
+    if (allowed) url = self->env_.streams->Register(stream, &self->stream_token_, method);
+    then(url);
+    if (url.empty()) return;
+    std::weak_ptr<ResourceJob> weak = self;
+    PostDelayedTask(
+        TID_IO,
+        [weak] {
+          if (auto job = weak.lock()) job->env_.streams->Withdraw(job->stream_token_);
+        },
+        kUnclaimedStreamMs);
+  });
+}
+
+void ResourceJob::FetchBody() {
+  state_ = State::kReceiving;
+  answer_on_connection_ = true;
+  auto self = shared_from_this();
+  Register(std::make_shared<JobStream>(self, true), request_->GetMethod(), [self](const std::string& url) {
+    if (url.empty()) {
+      // Handing the request on without its body would lose it.
+      QLOG(ERROR) << "The body of " << self->request_->GetURL() << " cannot be received; request refused";
+      self->answer_on_connection_ = false;
+      self->CancelHandler();
+      self->Fail("Failed");
+      return;
+    }
+    Json::Value params;
+    params["requestId"] = self->request_id_;
+    params["url"] = url;
+    self->env_.client->Send("Fetch.continueRequest", params, self->session_id_,
+                            [self](const ProtocolReply& reply) {
+                              if (!reply.ok) {
+                                QLOG(ERROR) << "Body hand-over failed: " << reply.error_message;
+                                self->env_.streams->Withdraw(self->stream_token_);
+                              }
+                            });
+  });
+}
+
+bool ResourceJob::ReceiveBody(const StreamServer::Claim& claim, std::shared_ptr<TemporaryFile>* file) {
+  const std::string length_text = HeadValue(claim.head, "Content-Length");
+  char* end = nullptr;
+  const unsigned long long length = strtoull(length_text.c_str(), &end, 10);
+  if (length_text.empty() || *end != '\0' || claim.early_body.size() > length) {
+    QLOG(ERROR) << "Request body without a usable length refused: " << request_->GetURL();
+    return false;
+  }
+  int fd = -1;
+  std::string path;
+  if (!env_.upload_folder.empty()) {
+    path = env_.upload_folder + "/upload-XXXXXX";
+    fd = mkostemp(path.data(), O_CLOEXEC);
+  }
+  if (fd < 0) {
+    QLOG(ERROR) << "No file for the body of " << request_->GetURL() << ": " << strerror(errno);
+    return false;
+  }
+  *file = std::make_shared<TemporaryFile>(path);
+  bool ok = WriteFully(fd, claim.early_body.data(), claim.early_body.size());
+  uint64_t left = length - claim.early_body.size();
+  std::vector<char> buffer(1 << 20);
+  while (ok && left > 0) {
+    pollfd p = {claim.fd, POLLIN, 0};
+    if (poll(&p, 1, kBodyIdleMs) <= 0) {
+      ok = false;
+      break;
+    }
+    ssize_t n = recv(claim.fd, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), left)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    ok = WriteFully(fd, buffer.data(), static_cast<size_t>(n));
+    left -= static_cast<uint64_t>(n);
+  }
+  ok = close(fd) == 0 && ok;
+  if (!ok) QLOG(ERROR) << "The body of " << request_->GetURL() << " did not arrive whole";
+  return ok;
+}
+
+void ResourceJob::ServeUpload(StreamServer::Claim claim) {
+  // Connection thread. The job is idle on the IO thread until Begin runs.
+  auto self = shared_from_this();
+  std::shared_ptr<TemporaryFile> file;
+  if (!ReceiveBody(claim, &file)) {
+    linger reset = {1, 0};
+    setsockopt(claim.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    PostTask(TID_IO, [self] {
+      self->state_ = State::kDone;
+      self->CancelHandler();
+    });
+    return;
+  }
+  RefPtr<PostData> post = PostData::Create();
+  RefPtr<PostDataElement> element = PostDataElement::Create();
+  element->SetToFile(file->path());
+  post->AddElement(element);
+  request_->SetPostData(post);
+  PostTask(TID_IO, [self, file] {
+    self->body_file_ = file;
+    self->state_ = State::kOpening;
+    self->Begin();
+  });
+  bool ready = false;
+  {
+    std::unique_lock<std::mutex> lock(chunk_mutex_);
+    ready = chunk_ready_.wait_for(lock, kChunkDeadline, [this] { return headers_ready_ || chunk_failed_; }) &&
+            headers_ready_;
+  }
+  if (!ready) {
+    linger reset = {1, 0};
+    setsockopt(claim.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    PostTask(TID_IO, [self] { self->CancelHandler(); });
+    return;
+  }
+  ServeStream(claim.fd);
+}
+
+void ResourceJob::AnswerOnConnection() {
+  state_ = State::kStreaming;
+  std::lock_guard<std::mutex> lock(chunk_mutex_);
+  if (body_complete_) {
+    length_ = 0;
+    chunk_end_ = true;
+  }
+  headers_ready_ = true;
+  chunk_ready_.notify_all();
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "shell/core/preference_manager_base.h"
+#include "shell/framework/ref_counted.h"
+#include "shell/linux/file_io_manager.h"
 #include "tests/e2e/shell/shell_harness.h"
 #include "tests/support/scoped_temp_dir.h"
 
@@ -86,15 +90,17 @@ class ApiE2eTest : public ::testing::Test {
     EXPECT_TRUE(WaitForLog(profile_.LogPath(), "CM: \"api-e2e done", &shell, deadline)) << shell.Output();
     std::vector<std::string> failed;
     int checks = 0;
+    std::string all;
     for (const std::string& line : LogLines(profile_.LogPath())) {
       if (line.find("api-e2e ") == std::string::npos) continue;
       ++checks;
+      all += line + "\n";
       if (line.find(" FAIL ") != std::string::npos || (line.find("done 0") == std::string::npos &&
                                                              line.find("api-e2e done") != std::string::npos)) {
         failed.push_back(line);
       }
     }
-    EXPECT_EQ(checks, lines) << "not every check ran";
+    EXPECT_EQ(checks, lines) << "not every check ran:\n" << all;
     return failed;
   }
 
@@ -128,6 +134,35 @@ TEST_F(ApiE2eTest, EveryFileMethodThroughFetchAndXhr) {
   EXPECT_EQ(test_support::ReadFile(dir_.Child("new \xc3\xa9.txt")), "saved\nlines");
   EXPECT_FALSE(fs::exists(dir_.Child("c.txt")));
   EXPECT_TRUE(fs::exists(dir_.Child("out.zip")));
+}
+
+TEST_F(ApiE2eTest, FailedSavesAndExportsOfTheWebAppKeepThePreviousContent) {
+  File("readonly.html", "original");
+  ASSERT_EQ(chmod(dir_.Child("readonly.html").c_str(), 0444), 0);
+  File("export.zip", "previous archive");
+  ASSERT_EQ(mkfifo(dir_.Child("pipe").c_str(), 0600), 0);
+  File("own.html", "<html>own</html>");
+  File("doc.html", "original");
+  File("empty-me.html", "something");
+  UseProbe({{"suite", "safety"}, {"dir", dir_.path()}});
+  ShellProcess shell(profile_, {});
+  EXPECT_THAT(RunProbe(shell, 14), ::testing::IsEmpty());
+  EXPECT_EQ(test_support::ReadFile(dir_.Child("readonly.html")), "original");
+  EXPECT_EQ(test_support::ReadFile(dir_.Child("export.zip")), "previous archive");
+  // The archive written over its own source holds the source as it was.
+  const std::string own = test_support::ReadFile(dir_.Child("own.html"));
+  EXPECT_EQ(own.substr(0, 2), "PK");
+  fs::create_directory(dir_.Child("own-unpacked"));
+  framework::RefPtr<FileIOManager> files(new FileIOManager());
+  file_io::UnzipResult unzipped;
+  EXPECT_TRUE(files->UnZipFile(dir_.Child("own.html"), dir_.Child("own-unpacked"), &unzipped));
+  EXPECT_EQ(test_support::ReadFile(dir_.Child("own-unpacked/own.html")), "<html>own</html>");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"doc.html", "empty-me.html", "export.zip", "own-unpacked", "own.html",
+                                              "pipe", "readonly.html"}))
+      << "no temporary file is left";
 }
 
 TEST_F(ApiE2eTest, EveryDirectoryMethodThroughFetchAndXhr) {

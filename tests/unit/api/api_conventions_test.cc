@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include "shell/cef_objects/api_path_text.h"
 #include "shell/cef_objects/api_request.h"
 #include "shell/cef_objects/json_text.h"
 #include "shell/cef_objects/response_buffer.h"
+#include "shell/core/utils.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/platform_utils.h"
 #include "tests/support/log_capture.h"
@@ -71,18 +73,60 @@ TEST(RequestParsingTest, PathParametersArePercentDecodedAsUtf8) {
   PlatformUtils platformUtils;
   struct Case {
     std::string raw;
+    bool ok;
     std::string decoded;
   } cases[] = {
-      {"%2Fhome%2Fa%20b.txt", "/home/a b.txt"},
-      {"%2Ftmp%2F%C3%A9t%C3%A9", "/tmp/\xc3\xa9t\xc3\xa9"},
-      {"%2Ftmp%2Fraw%FF", "/tmp/raw\xff"},   // not UTF-8: the bytes are the name
-      {"C%3A%5Cw", "C:\\w"},                 // a backslash is a name character here
-      {"a%00b", "a%00b"},                    // a NUL is never produced
+      {"%2Fhome%2Fa%20b.txt", true, "/home/a b.txt"},
+      {"%2Ftmp%2F%C3%A9t%C3%A9", true, "/tmp/\xc3\xa9t\xc3\xa9"},
+      {"%2Ftmp%2Fraw%FF", true, "/tmp/raw\xff"},             // not UTF-8: the bytes are the name
+      {"%2Ftmp%2Fcaf%EE%BF%A9", true, "/tmp/caf\xe9"},       // the text form of the byte E9
+      {"C%3A%5Cw", true, "C:\\w"},                          // a backslash is a name character here
+      {"a%00b", false, "a%00b"},                             // a NUL is never produced
   };
   for (const Case& c : cases) {
     std::string path = c.raw;
-    NormalizeRequestPath(&platformUtils, &path);
+    EXPECT_EQ(NormalizeRequestPath(&platformUtils, &path), c.ok) << c.raw;
     EXPECT_EQ(path, c.decoded) << c.raw;
+  }
+}
+
+TEST(RequestParsingTest, FileHandlersTakeOnlyDecodableAbsolutePaths) {
+  PlatformUtils platformUtils;
+  struct Case {
+    std::string raw;
+    std::string error;  // "" = accepted
+  } cases[] = {
+      {"%2Ftmp%2Fa.txt", ""},
+      {"", ""},  // missing: each method answers it by its own rules
+      {"%2Ftmp%2Fa%00.txt", "The parameter file holds a byte 0 (%00) or cannot be decoded."},
+      {"a.txt", "The parameter file is not an absolute path."},
+      {"..%2Fa.txt", "The parameter file is not an absolute path."},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.raw;
+    std::string error;
+    EXPECT_EQ(DecodePathParameter(&platformUtils, "file", &path, &error), c.error.empty()) << c.raw;
+    EXPECT_EQ(error, c.error) << c.raw;
+  }
+}
+
+TEST(ApiPathTextTest, EveryPathHasOneTextFormAndBack) {
+  struct Case {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {"/home/u/plain.html", "/home/u/plain.html"},
+      {"/home/u/caf\xc3\xa9.html", "/home/u/caf\xc3\xa9.html"},              // UTF-8 stays
+      {"/home/u/caf\xe9.html", "/home/u/caf\xee\xbf\xa9.html"},              // byte E9: U+EFE9
+      {"/x/\xff\xfe", "/x/\xee\xbf\xbf\xee\xbf\xbe"},
+      {"/x/\xc3", "/x/\xee\xbf\x83"},                                      // a cut sequence
+      {"/x/\xee\xbe\x80", "/x/\xee\xbf\xae\xee\xbe\xbe\xee\xbe\x80"},  // a real U+EF80
+  };
+  for (const Case& c : cases) {
+    const std::string text = PathToApiText(c.path);
+    EXPECT_EQ(text, c.text) << c.path;
+    EXPECT_TRUE(core::IsValidUtf8(text)) << c.path;
+    EXPECT_EQ(ApiTextToPath(text), c.path) << c.path;
   }
 }
 
@@ -142,6 +186,39 @@ TEST_F(PostDataTest, UnreadableElementsFailWithoutTouchingTheBody) {
   EXPECT_THAT(messages, Contains("Unable to read post data from file " + dir_.Child("none")));
   std::string body;
   EXPECT_FALSE(ReadPostData(framework::Request::Create(), &body, files_.get()));  // no post data at all
+}
+
+TEST_F(PostDataTest, RequestBodyNamesFileElementsAndTellsAMissingBodyFromAnEmptyOne) {
+  auto withMethod = [](framework::RefPtr<framework::Request> request, const char* method) {
+    request->SetMethod(method);
+    return request;
+  };
+  struct Case {
+    const char* name;
+    framework::RefPtr<framework::Request> request;
+    bool ok;
+    size_t pieces;
+  } cases[] = {
+      {"GET without body", withMethod(framework::Request::Create(), "GET"), false, 0},
+      {"HEAD without body", withMethod(framework::Request::Create(), "HEAD"), false, 0},
+      {"POST without post data (empty body)", withMethod(framework::Request::Create(), "POST"), true, 0},
+      {"bytes and file", withMethod(RequestWith({Bytes("ab"), Bytes(""), File("/big.part")}), "POST"), true, 2},
+      {"file without path", withMethod(RequestWith({File("")}), "POST"), false, 0},
+      {"empty element", withMethod(RequestWith({framework::PostDataElement::Create()}), "PUT"), false, 0},
+  };
+  for (Case& c : cases) {
+    file_io::FileContent content;
+    std::string error;
+    EXPECT_EQ(ReadRequestBody(c.request, &content, &error), c.ok) << c.name;
+    EXPECT_EQ(content.size(), c.pieces) << c.name;
+    EXPECT_EQ(error.empty(), c.ok) << c.name;
+  }
+  file_io::FileContent content;
+  std::string error;
+  ASSERT_TRUE(ReadRequestBody(withMethod(RequestWith({Bytes("ab"), File("/big.part")}), "POST"), &content, &error));
+  EXPECT_EQ(content[0].bytes, "ab");
+  EXPECT_TRUE(content[1].fromFile);
+  EXPECT_EQ(content[1].filePath, "/big.part");
 }
 
 }  // namespace

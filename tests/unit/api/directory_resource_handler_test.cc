@@ -228,5 +228,25 @@ TEST_F(DirectoryResourceHandlerTest, TemporaryFoldersAreCreatedAndRemovedOnlyIns
   EXPECT_TRUE(fs::exists(outside));
 }
 
+TEST_F(DirectoryResourceHandlerTest, PathsThatCannotBeDecodedOrAreRelativeAnswer400) {
+  const std::string source = Folder("source");
+  struct Case {
+    std::string query;
+    std::string message;
+  } cases[] = {
+      {"method=create&path=made%00", "The parameter path holds a byte 0 (%00) or cannot be decoded."},
+      {"method=create&path=made", "The parameter path is not an absolute path."},
+      {"method=delete&move-to-trash=false&path=.", "The parameter path is not an absolute path."},
+      {"method=copy&source-path=" + Encode(source) + "&dest-path=copy",
+       "The parameter dest-path is not an absolute path."},
+  };
+  for (const Case& c : cases) {
+    ExpectAnswer(Call(c.query), 400, "text/plain", c.message, c.query);
+  }
+  EXPECT_FALSE(fs::exists("made"));
+  EXPECT_FALSE(fs::exists("copy"));
+  EXPECT_TRUE(fs::exists(source));
+}
+
 }  // namespace
 }  // namespace quorl_authoring_tool_shell::cef_objects

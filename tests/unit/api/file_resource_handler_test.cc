@@ -2,7 +2,9 @@
 // streaming of served files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell/cef_objects/directory_resource_handler.h"
 #include "shell/cef_objects/file_resource_handler.h"
 #include "shell/framework/task.h"
 #include "shell/linux/file_io_manager.h"
@@ -56,6 +59,8 @@ class Signal {
 struct Observations {
   std::atomic<int> workerOnFileThread{-1};
   Signal destroyed;
+  // Runs on the worker's thread just before the worker (set before the call).
+  std::function<void()> beforeWorker;
 };
 
 class ObservedFileHandler : public FileResourceHandler {
@@ -70,6 +75,7 @@ class ObservedFileHandler : public FileResourceHandler {
     std::shared_ptr<Observations> observations = observations_;
     return FileResourceHandler::PostTask(thread, [observations, task] {
       observations->workerOnFileThread = framework::CurrentlyOn(framework::TID_FILE) ? 1 : 0;
+      if (observations->beforeWorker) observations->beforeWorker();
       task();
     });
   }
@@ -90,11 +96,13 @@ class FileResourceHandlerTest : public ::testing::Test {
 
   DrivenResponse Call(const std::string& query, const std::string* body = nullptr,
                       const api_test::DriveOptions& options = api_test::DriveOptions()) {
+    return Send(api_test::MakeRequest("https://quorl-shell/api/file?" + query, body ? "POST" : "GET", body), options);
+  }
+  DrivenResponse Send(framework::RefPtr<framework::Request> request,
+                      const api_test::DriveOptions& options = api_test::DriveOptions()) {
     framework::RefPtr<FileResourceHandler> handler(
         new ObservedFileHandler(files_, &platformUtils_, observations_));
-    return api_test::Drive(framework_, handler,
-                           api_test::MakeRequest("https://quorl-shell/api/file?" + query, body ? "POST" : "GET", body),
-                           options);
+    return api_test::Drive(framework_, handler, request, options);
   }
   DrivenResponse Serve(const std::string& path, const api_test::DriveOptions& options = api_test::DriveOptions()) {
     framework::RefPtr<FileResourceHandler> handler(
@@ -182,8 +190,11 @@ TEST_F(FileResourceHandlerTest, CreateAndSaveWriteTheRequestBody) {
   ExpectAnswer(Call("method=create&file=" + Encode(existing), &content), {400, ""}, "create existing");
   EXPECT_EQ(test_support::ReadFile(existing), "old");
 
-  ExpectAnswer(Call("method=create&file=" + Encode(dir_.Child("empty.txt"))), {201, "{\"success\":\"true\"}"},
-               "create empty");
+  // An empty POST body reaches the handler as a POST without post data.
+  ExpectAnswer(Send(api_test::MakeRequest("https://quorl-shell/api/file?method=create&file=" +
+                                              Encode(dir_.Child("empty.txt")),
+                                          "POST")),
+               {201, "{\"success\":\"true\"}"}, "create empty");
   EXPECT_TRUE(fs::is_regular_file(dir_.Child("empty.txt")));
   EXPECT_EQ(fs::file_size(dir_.Child("empty.txt")), 0u);
 
@@ -191,8 +202,8 @@ TEST_F(FileResourceHandlerTest, CreateAndSaveWriteTheRequestBody) {
                {201, "{\"success\":\"true\"}"}, "create with body");
   EXPECT_EQ(test_support::ReadFile(dir_.Child("new.txt")), content);
 
-  ExpectAnswer(Call("method=create&file=" + Encode(dir_.Child("no/such/dir.txt"))), {201, "{\"success\":\"false\"}"},
-               "create fails");
+  ExpectAnswer(Call("method=create&file=" + Encode(dir_.Child("no/such/dir.txt")), &content),
+               {201, "{\"success\":\"false\"}"}, "create fails");
 
   ExpectAnswer(Call("method=save&file=" + Encode(dir_.Child("none.txt")), &content), {404, ""}, "save missing");
   EXPECT_FALSE(fs::exists(dir_.Child("none.txt")));  // save never creates
@@ -399,19 +410,208 @@ TEST_F(FileResourceHandlerTest, MappedFilesAboveTheLimitAnswer413) {
   EXPECT_EQ(Serve(dir_.Child("none")).status, 404);
 }
 
-TEST_F(FileResourceHandlerTest, AFileThatShrinksWhileStreamingEndsTheResponse) {
-  const std::string content = Pattern(300000);
-  const std::string path = File("shrinking.bin", content);
-  api_test::DriveOptions options;
-  options.readSize = 4096;
-  options.interruptAfterBytes = 40000;
-  options.interrupt = [&] { ASSERT_EQ(truncate(path.c_str(), 50000), 0); };
-  DrivenResponse r = Call("method=read&file=" + Encode(path), nullptr, options);
+TEST_F(FileResourceHandlerTest, AFileThatShrinksWhileStreamingFailsTheRequest) {
+  // Cut while being read (after 40000 bytes went out), or between the answer's
+  // headers and the first read, in one chunk (FILE thread) or many (own thread).
+  struct Case {
+    std::string name;
+    size_t size;
+    int64_t cutAfterBytes;  // -1: before the first read
+    off_t cutTo;
+  } cases[] = {
+      {"large, cut while read", 300000, 40000, 50000},
+      {"large, cut before read", 300000, -1, 1000},
+      {"small, cut before read", 20000, -1, 1000},
+      {"small, emptied before read", 20000, -1, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string content = Pattern(c.size);
+    const std::string path = File("shrinking.bin", content);
+    api_test::DriveOptions options;
+    options.readSize = 4096;
+    observations_->beforeWorker = nullptr;
+    auto cut = [path, c] { ASSERT_EQ(truncate(path.c_str(), c.cutTo), 0); };
+    if (c.cutAfterBytes >= 0) {
+      options.interruptAfterBytes = c.cutAfterBytes;
+      options.interrupt = cut;
+    } else {
+      observations_->beforeWorker = cut;
+    }
+    DrivenResponse r = Call("method=read&file=" + Encode(path), nullptr, options);
+    observations_->beforeWorker = nullptr;
+    EXPECT_TRUE(r.completed) << c.name;
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(c.size)) << c.name;
+    // A failed load, never a complete answer the page would take for the file.
+    EXPECT_EQ(r.outcome, framework::ResourceOutcome::kCancelled) << c.name;
+    EXPECT_LT(r.body.size(), content.size()) << c.name;
+    EXPECT_TRUE(r.body == content.substr(0, r.body.size())) << c.name;
+  }
+}
+
+TEST_F(FileResourceHandlerTest, AFileThatCannotBeOpenedAnswersAnError) {
+  const std::string pipe = dir_.Child("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // exists and has a size, but is no file to read
+  for (const std::string& query : {"method=read&file=" + Encode(pipe)}) {
+    DrivenResponse r = Call(query);
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.status, 500) << query;
+    EXPECT_EQ(r.body, "");
+  }
+  EXPECT_EQ(Serve(pipe).status, 500);
+}
+
+// Run by UnreadableFileAnswers403ForAnOrdinaryUser in a child process as nobody.
+TEST_F(FileResourceHandlerTest, DeniedReadAsChild) {
+  const char* denied = std::getenv("QUORL_TEST_DENIED_FILE");
+  if (!denied) GTEST_SKIP() << "runs only as the child of UnreadableFileAnswers403ForAnOrdinaryUser";
+  DrivenResponse r = Call(std::string("method=read&file=") + Encode(denied));
   EXPECT_TRUE(r.completed);
-  EXPECT_EQ(r.Header("Content-Length"), "300000");
-  EXPECT_LT(r.body.size(), content.size());
-  EXPECT_GE(r.body.size(), 50000u);
-  EXPECT_TRUE(r.body == content.substr(0, r.body.size()));
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.body, "");
+  EXPECT_EQ(Serve(denied).status, 403);
+}
+
+TEST_F(FileResourceHandlerTest, UnreadableFileAnswers403ForAnOrdinaryUser) {
+  if (std::getenv("QUORL_TEST_DENIED_FILE")) GTEST_SKIP();
+  // A folder nobody may enter, holding a mode-000 file.
+  char folder[] = "/tmp/denied_read_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_EQ(chmod(folder, 0755), 0);
+  const std::string file = std::string(folder) + "/secret.html";
+  ASSERT_TRUE(test_support::WriteFile(file, "not for you"));
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(120);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    setenv("QUORL_TEST_DENIED_FILE", file.c_str(), 1);
+    unsetenv("TMPDIR");
+    execl("/proc/self/exe", "api_tests", "--gtest_filter=FileResourceHandlerTest.DeniedReadAsChild", nullptr);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  fs::remove_all(folder);
+}
+
+TEST_F(FileResourceHandlerTest, WritesNeedABodyAndTakeLargeOnesFromAFile) {
+  const std::string large = Pattern(3 * 1024 * 1024);
+  const std::string part = File("upload.part", large);  // as the browser layer keeps a large body
+  auto bytes = [](const std::string& text) {
+    auto element = framework::PostDataElement::Create();
+    element->SetToBytes(text.size(), text.data());
+    return element;
+  };
+  auto file = [](const std::string& path) {
+    auto element = framework::PostDataElement::Create();
+    element->SetToFile(path);
+    return element;
+  };
+  const std::string noBody = "The request carries no body; the content must be sent as the body of a POST request.";
+  struct Case {
+    std::string label;
+    std::string method;  // "save" or "create"
+    const char* httpMethod;
+    std::vector<framework::RefPtr<framework::PostDataElement>> elements;
+    bool postData;
+    int status;
+    std::string answer;
+    std::string content;  // afterwards; "-" = the file does not exist
+  } cases[] = {
+      {"save by GET", "save", "GET", {}, false, 400, noBody, "old"},
+      {"save by HEAD", "save", "HEAD", {}, false, 400, noBody, "old"},
+      {"create by GET", "create", "GET", {}, false, 400, noBody, "-"},
+      {"save of an empty POST", "save", "POST", {}, false, 200, "{\"success\":\"true\"}", ""},
+      {"save of a body in a file", "save", "POST", {file(part)}, true, 200, "{\"success\":\"true\"}", large},
+      {"save of bytes and a file", "save", "POST", {bytes("<"), file(part), bytes(">")}, true, 200,
+       "{\"success\":\"true\"}", "<" + large + ">"},
+      {"create of a body in a file", "create", "POST", {file(part)}, true, 201, "{\"success\":\"true\"}", large},
+      {"save of a file element without path", "save", "POST", {file("")}, true, 400,
+       "The request body could not be read.", "old"},
+      {"save of a vanished body file", "save", "POST", {file(dir_.Child("gone.part"))}, true, 200,
+       "{\"success\":\"false\"}", "old"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string target = dir_.Child("doc" + std::to_string(n++) + ".html");
+    if (c.method == "save") {
+      ASSERT_TRUE(test_support::WriteFile(target, "old"));
+    }
+    auto r = api_test::MakeRequest("https://quorl-shell/api/file?method=" + c.method + "&file=" + Encode(target),
+                                   c.httpMethod);
+    if (c.postData) {
+      auto data = framework::PostData::Create();
+      for (const auto& element : c.elements) data->AddElement(element);
+      r->SetPostData(data);
+    }
+    DrivenResponse answer = Send(r);
+    EXPECT_EQ(answer.status, c.status) << c.label;
+    EXPECT_EQ(answer.body, c.answer) << c.label;
+    EXPECT_EQ(answer.mimeType, c.status == 400 ? "text/plain" : "text/json") << c.label;
+    if (c.content == "-") {
+      EXPECT_FALSE(fs::exists(target)) << c.label;
+    } else {
+      EXPECT_TRUE(test_support::ReadFile(target) == c.content) << c.label;
+    }
+  }
+  EXPECT_TRUE(test_support::ReadFile(part) == large) << "the body file is only read";
+}
+
+TEST_F(FileResourceHandlerTest, PathsThatCannotBeDecodedOrAreRelativeAnswer400) {
+  const std::string file = File("a.txt", "a");
+  const std::string content = "x";
+  struct Case {
+    std::string query;
+    std::string message;
+  } cases[] = {
+      {"method=exists&file=%2Ftmp%2Fa%00b", "The parameter file holds a byte 0 (%00) or cannot be decoded."},
+      {"method=save&file=a%00.txt", "The parameter file holds a byte 0 (%00) or cannot be decoded."},
+      {"method=create&file=relative.txt", "The parameter file is not an absolute path."},
+      {"method=copy&source-file=" + Encode(file) + "&dest-file=copy%00.txt",
+       "The parameter dest-file holds a byte 0 (%00) or cannot be decoded."},
+      {"method=read&file=..%2Fa.txt", "The parameter file is not an absolute path."},
+  };
+  for (const Case& c : cases) {
+    DrivenResponse r = Call(c.query, &content);
+    EXPECT_TRUE(r.accepted && r.completed) << c.query;
+    EXPECT_EQ(r.status, 400) << c.query;
+    EXPECT_EQ(r.mimeType, "text/plain") << c.query;
+    EXPECT_EQ(r.body, c.message) << c.query;
+  }
+  // Nothing was made relative to the working folder.
+  EXPECT_FALSE(fs::exists("relative.txt"));
+  EXPECT_FALSE(fs::exists("a%00.txt"));
+  EXPECT_EQ(test_support::ReadFile(file), "a");
+}
+
+TEST_F(FileResourceHandlerTest, NamesThatAreNotUtf8RoundTripThroughTheListing) {
+  const std::string folder = dir_.Child("names");
+  fs::create_directory(folder);
+  ASSERT_TRUE(test_support::WriteFile(folder + "/caf\xe9.html", "bytes"));
+  framework::RefPtr<DirectoryResourceHandler> lister(new DirectoryResourceHandler(files_, &platformUtils_));
+  DrivenResponse listing = api_test::Drive(
+      framework_, lister, api_test::MakeRequest("https://quorl-shell/api/directory?method=read&path=" + Encode(folder)));
+  Json::Value parsed;
+  ASSERT_TRUE(api_test::ParseJson(listing.body, &parsed)) << listing.body;
+  ASSERT_EQ(parsed["contents"].size(), 1u);
+  const std::string name = parsed["contents"][0]["name"].asString();
+  const std::string uri = parsed["contents"][0]["uri"].asString();
+  EXPECT_EQ(name, "caf\xee\xbf\xa9.html");
+  EXPECT_EQ(uri, folder + "/" + name);
+  // The page sends back what it was given, encoded as a URL component.
+  ExpectAnswer(Call("method=exists&file=" + Encode(uri)), {200, ""}, "exists");
+  DrivenResponse read = Call("method=read&file=" + Encode(uri));
+  EXPECT_EQ(read.status, 200);
+  EXPECT_EQ(read.body, "bytes");
+  const std::string renamed = folder + "/caf\xee\xbf\xa9-2.html";
+  ExpectAnswer(Call("method=rename&source-file=" + Encode(uri) + "&dest-file=" + Encode(renamed)),
+               {200, "{\"success\":\"true\"}"}, "rename");
+  EXPECT_EQ(test_support::ReadFile(folder + "/caf\xe9-2.html"), "bytes");
+  ExpectAnswer(Call("method=delete&move-to-trash=false&file=" + Encode(renamed)), {200, "{\"success\":\"true\"}"},
+               "delete");
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(FileResourceHandlerTest, CancelEndsTheTransferAndReleasesTheHandler) {

@@ -40,7 +40,7 @@ TEST(DialogHelpersTest, FiltersFromFileTypes) {
     std::vector<FileType> types;
     V filters;
   } cases[] = {
-      {{{"HTML files", {"html", "htm"}}, {"All files", {"*"}}}, V{"HTML files (*.html *.htm)", "All files (*.*)"}},
+      {{{"HTML files", {"html", "htm"}}, {"All files", {"*"}}}, V{"HTML files (*.html *.htm)", "All files (*)"}},
       {{{"Images", {"", "png", ""}}}, V{"Images (*.png)"}},  // empty extensions are skipped
       {{{"HTML files", {"html"}}, {"Nothing", {""}}}, V{}},  // one unusable type: no filters at all
       {{{"", {"html"}}}, V{}},

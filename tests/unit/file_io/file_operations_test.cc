@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "shell/linux/file_replace.h"
+#include "shell/core/file_replace.h"
 #include "tests/unit/file_io/file_io_test_support.h"
 
 namespace quorl_authoring_tool_shell {
@@ -111,8 +111,8 @@ TEST_F(FileOperationsTest, SaveReplacesTheWholeFileKeepingItsPermissions) {
 TEST_F(FileOperationsTest, InterruptedReplacementLeavesTheOldFile) {
   // A write that fails half-way (a full disk) must not cost the document.
   std::string path = folder_ / "file.txt";
-  bool replaced = ReplaceFileContent(path, true, std::nullopt, [](int fd) {
-    WriteFully(fd, "partial", 7);
+  bool replaced = file_io::ReplaceFileContent(path, file_io::ReplaceOptions(), [](int fd) {
+    file_io::WriteFully(fd, "partial", 7);
     return false;
   });
   EXPECT_FALSE(replaced);

@@ -81,8 +81,21 @@ TEST(PageBridgeTest, CallsDecodeToScriptValues) {
   const char* malformed[] = {
       "", "not json", "[]", R"({"a":[]})", R"({"p":"f"})", R"({"p":"f","a":[["x",1]]})",
       R"({"p":"f","a":[[]]})", R"({"p":"f","a":[["s",1]]})", R"({"p":1,"a":[]})",
+      R"({"p":"f","a":[],"r":"yes"})", R"({"p":"f","a":[],"r":{}})",
   };
   for (const char* payload : malformed) EXPECT_FALSE(ParseBridgeCall(payload, &call)) << payload;
+  // Beyond the reader's nesting limit: refused, never thrown.
+  EXPECT_FALSE(ParseBridgeCall(std::string(20000, '['), &call));
+  EXPECT_FALSE(ParseBridgeCall(R"({"p":"f","a":)" + std::string(5000, '[') + std::string(5000, ']') + "}", &call));
+
+  // Stack frames the page script never makes are left out, the call is kept.
+  ASSERT_TRUE(ParseBridgeCall(
+      R"({"p":"f","a":[],"r":true,"s":[[{},"u",1,2],["f",[],1,2],["f","u","3",4],["f","u",1e20,4],["g","v",5,6]]})",
+      &call));
+  ASSERT_EQ(call.stack->GetFrameCount(), 1);
+  EXPECT_EQ(call.stack->GetFrame(0)->GetScriptName(), "v");
+  ASSERT_TRUE(ParseBridgeCall(R"({"p":"f","a":[],"s":"not a list"})", &call));
+  EXPECT_EQ(call.stack->GetFrameCount(), 0);
 }
 
 }  // namespace

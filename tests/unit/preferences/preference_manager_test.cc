@@ -1,12 +1,15 @@
 #include "shell/linux/preference_manager.h"
 
 #include <json/json.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +269,85 @@ TEST_F(PreferenceManagerTest, CorruptFileIsLoggedOnceAndKeptAsideBeforeTheNextWr
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], (LogCapture::Entry{'W', prefix + detail + "); kept aside as " + folder_ + "/" + files[1]}));
   }
+}
+
+// Files no reader can take as preferences: each read yields the default in a
+// child process that must end on its own (a hang or crash fails), and the next
+// write keeps a parsed-but-refused file aside.
+TEST_F(PreferenceManagerTest, HostileFilesAtThePathNeverStopTheReader) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    bool writable;  // a later write succeeds (the path holds a regular file)
+  } cases[] = {
+      {"nested deeper than the reader's limit",
+       [](const std::string& path) { WriteText(path, std::string(100000, '[')); }, true},
+      {"nested objects deeper than the limit",
+       [](const std::string& path) {
+         std::string text;
+         for (int i = 0; i < 5000; ++i) text += "{\"a\":";
+         WriteText(path, text);
+       },
+       true},
+      {"a FIFO nobody writes to",
+       [](const std::string& path) {
+         fs::create_directories(fs::path(path).parent_path());
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    c.plant(file_);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(20);  // a hung read ends the child, which the wait below reports
+      std::string text;
+      int port = 0;
+      bool read = prefs_.GetString(kSettingsSection, kStartUrl, &text, "d") ||
+                  prefs_.GetInt(kSettingsSection, kDevToolsPort, &port, 7);
+      _exit(!read && text == "d" && port == 7 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(prefs_.SetInt(kSettingsSection, kDevToolsPort, 9222), c.writable);
+    if (c.writable) {
+      EXPECT_EQ(ParseJson(ReadText(file_)), ParseJson(R"({"Settings": {"devtools-port": {"dword": 9222}}})"));
+      EXPECT_EQ(FilesIn(folder_).size(), 3u);  // the file, the one kept aside, the lock
+    }
+  }
+}
+
+// Another process holding the writers' lock delays the write, not the caller:
+// the value is readable at once and reaches the file when the lock is free.
+TEST_F(PreferenceManagerTest, WriteUnderAForeignLockIsKeptAndWrittenOnceTheLockIsFree) {
+  ASSERT_TRUE(prefs_.SetString(kSettingsSection, kStartUrl, "https://before/"));
+  int lockFd = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+  LogCapture log;
+  EXPECT_TRUE(prefs_.SetString(kSettingsSection, kStartUrl, "https://one/"));
+  EXPECT_TRUE(prefs_.SetInt(kSettingsSection, kDevToolsPort, 9333));
+  std::string url;
+  int port = 0;
+  EXPECT_TRUE(prefs_.GetString(kSettingsSection, kStartUrl, &url, ""));
+  EXPECT_TRUE(prefs_.GetInt(kSettingsSection, kDevToolsPort, &port, 0));
+  EXPECT_EQ(url, "https://one/");
+  EXPECT_EQ(port, 9333);
+  EXPECT_EQ(ParseJson(ReadText(file_)), ParseJson(R"({"Settings": {"url": {"string": "https://before/"}}})"));
+  EXPECT_EQ(log.Entries(), (std::vector<LogCapture::Entry>{
+                               {'W', "Preference file " + file_ +
+                                         " is locked by another process; the change is written once the lock is free"}}));
+  close(lockFd);
+  const Json::Value expected =
+      ParseJson(R"({"Settings": {"url": {"string": "https://one/"}, "devtools-port": {"dword": 9333}}})");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ParseJson(ReadText(file_)) != expected && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ParseJson(ReadText(file_)), expected);
 }
 
 TEST_F(PreferenceManagerTest, ConcurrentWritersInTwoProcessesAndTwoThreadsKeepEveryValue) {

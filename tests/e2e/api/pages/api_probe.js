@@ -238,7 +238,59 @@
     await check('next-dialog-path', viaFetch, 'dialog', { mode: 'directory' }, undefined, 200, params.get('expected'));
   }
 
-  const suites = { files, directories, stream, frames, browsers, dialogs };
+  function loadScript(src) {
+    return new Promise((resolve) => {
+      const script = document.createElement('script');
+      script.src = src;
+      script.onload = () => resolve(true);
+      script.onerror = () => resolve(false);
+      document.head.appendChild(script);
+    });
+  }
+
+  async function readText(path) {
+    const reply = await viaFetch('file', { method: 'read', file: path });
+    return reply.status === 200 ? reply.text : `(status ${reply.status})`;
+  }
+
+  // The web application's own save and export functions (its LocalApi) where
+  // they fail: the previous content must stay as it was.
+  async function safety() {
+    report('webapp-api', await loadScript('../quorl/studio/1.0/js/api.js') && !!window.LocalApi, 'no LocalApi');
+    const api = window.LocalApi;
+    const kept = async (name, path, expected) => {
+      const text = await readText(path);
+      report(name, text === expected, `content now ${JSON.stringify(text.slice(0, 100))}`);
+    };
+    report('save-read-only', !(await api.writeText(join('readonly.html'), 'new')), 'a read-only file was saved');
+    await kept('save-read-only-kept', join('readonly.html'), 'original');
+    const failing = await api.zip(join('export.zip'), [
+      { sourceType: 'string', sourceValue: 'x', destinationName: 'x.txt' },
+      { sourceType: 'file', sourceValue: join('pipe'), destinationName: 'pipe' },
+    ]);
+    report('export-failing', !failing.ok, 'a failing export reported success');
+    await kept('export-failing-kept', join('export.zip'), 'previous archive');
+    const ownSource = await api.zip(join('own.html'), [
+      { sourceType: 'file', sourceValue: join('own.html'), destinationName: 'own.html' },
+    ]);
+    report('export-onto-own-source', ownSource.ok, JSON.stringify(ownSource.details));
+    await check('save-by-get', viaFetch, 'file', { method: 'save', file: join('doc.html') }, undefined, 400,
+      'The request carries no body; the content must be sent as the body of a POST request.');
+    await new Promise((resolve) => {
+      const image = new Image();
+      image.onload = image.onerror = resolve;
+      image.src = url('file', { method: 'save', file: join('doc.html') });
+    });
+    await kept('save-by-get-kept', join('doc.html'), 'original');
+    await check('save-nul-path', viaFetch, 'file', { method: 'save', file: `${join('doc.html')}\0` }, 'new', 400,
+      'The parameter file holds a byte 0 (%00) or cannot be decoded.');
+    report('save-empty', await api.writeText(join('empty-me.html'), ''), 'an empty save failed');
+    await kept('save-empty-written', join('empty-me.html'), '');
+    report('save', await api.writeText(join('doc.html'), 'new'), 'a save failed');
+    await kept('save-written', join('doc.html'), 'new');
+  }
+
+  const suites = { files, directories, stream, frames, browsers, dialogs, safety };
 
   async function run() {
     if (shell) shell.webAppHasLoaded();

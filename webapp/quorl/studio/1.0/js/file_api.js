@@ -80,7 +80,7 @@ window.FileApi = (function () {
 
     // A new file with the given content; false when something is already there.
     async createFile(path, text = '') {
-      return succeeded(await request('file', { method: 'create', file: path }, text === '' ? undefined : text), [201]);
+      return succeeded(await request('file', { method: 'create', file: path }, text), [201]);
     },
 
     async createFolder(path) {
