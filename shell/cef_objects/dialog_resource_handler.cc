@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "shell/cef_objects/api_path_text.h"
 #include "shell/cef_objects/api_request.h"
 #include "shell/cef_objects/json_text.h"
 #include "shell/core/logging.h"
@@ -149,7 +150,7 @@ void DialogResourceHandler::RunDialog() {
       std::string folder = nextDialogPath_;
       if (folder.empty() && !fileIOManager_->ChooseFolder(initialPath_, dialogTitle_, &folder)) folder.clear();
       status_ = folder.empty() ? kStatusNoContent : kStatusOk;
-      body = folder;
+      body = PathToApiText(folder);
       break;
     }
     case kOpen: {
@@ -164,11 +165,11 @@ void DialogResourceHandler::RunDialog() {
         status_ = kStatusNoContent;
       } else if (allowMultiple_) {
         JsonArrayText list;
-        for (const std::string& path : paths) list.AddString(path);
+        for (const std::string& path : paths) list.AddString(PathToApiText(path));
         body = JsonObjectText().AddRaw("paths", list.Finish()).Finish();
         status_ = kStatusOk;
       } else {
-        body = paths.front();
+        body = PathToApiText(paths.front());
         status_ = kStatusOk;
       }
       break;
@@ -177,7 +178,7 @@ void DialogResourceHandler::RunDialog() {
       std::string path = nextDialogPath_;
       if (path.empty() && !fileIOManager_->ShowSaveDialog(initialPath_, dialogTitle_, fileTypes_, &path)) path.clear();
       status_ = path.empty() ? kStatusNoContent : kStatusOk;
-      body = path;
+      body = PathToApiText(path);
       break;
     }
     default:

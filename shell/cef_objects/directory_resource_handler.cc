@@ -156,7 +156,7 @@ int DirectoryResourceHandler::PerformOrValidate(int64_t* responseLength, std::st
     case kCreateTemp: {
       std::string path;
       if (!files.CreateTempDirectory(&path)) return kStatusInternalError;
-      responseBuffer_.SetText(path);
+      responseBuffer_.SetText(PathToApiText(path));
       *responseLength = responseBuffer_.Length();
       return kStatusOk;
     }

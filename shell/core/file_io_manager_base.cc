@@ -35,20 +35,6 @@ struct ReadableFile {
   std::FILE* file = nullptr;
 };
 
-// True when a file source of the entries is the file at path.
-bool IsArchiveSource(const std::vector<ArchiveEntry>& entries, const std::string& path) {
-  struct stat target{};
-  if (stat(path.c_str(), &target) != 0) return false;
-  for (const ArchiveEntry& entry : entries) {
-    struct stat source{};
-    if (entry.sourceType == kFileSource && stat(entry.sourcePath.c_str(), &source) == 0 &&
-        source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // True when path lies in root or is root (both canonical).
 bool IsSameOrInside(const std::filesystem::path& path, const std::filesystem::path& root) {
   auto p = path.begin();
@@ -188,9 +174,7 @@ bool FileIOManagerBase::ZipFiles(const std::vector<ArchiveEntry>& entries, const
   // source was read: a failure never costs the file that was there, and an
   // archive may be written over one of its own sources.
   uint64_t length = 0;
-  ReplaceOptions options;
-  options.allowInPlace = !IsArchiveSource(entries, target);
-  bool ok = ReplaceFileContent(target, options, [&build, &length](int fd) {
+  bool ok = ReplaceFileContent(target, ReplaceOptions(), [&build, &length](int fd) {
     ZipWriter writer;
     if (!writer.CreateOnDescriptor(fd) || !build(&writer)) return false;
     off_t end = lseek(fd, 0, SEEK_CUR);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -76,29 +77,36 @@ bool MustWriteInPlace(const std::string& folder, const struct stat& original) {
   return original.st_nlink > 1 || access(folder.c_str(), W_OK | X_OK) != 0;
 }
 
-// Writes the content over the file itself: space for it is reserved first
-// (a full disk is found before a byte changes), the rest cut off after, and
-// everything flushed.
+// Writes the content over the file itself. The content is made in an
+// anonymous temporary file first, so a failure while producing it (a body
+// that cannot be read, an archive that cannot be built) changes nothing; then
+// space is reserved (a full disk is found before a byte changes), the bytes
+// copied over, the rest cut off, and everything flushed.
 bool OverwriteInPlace(const std::string& target, const ReplaceOptions& options,
                       const std::function<bool(int fd)>& write) {
-  if (!options.allowInPlace) {
-    QLOG(ERROR) << "File cannot be replaced safely: " << target;
+  std::FILE* staged = std::tmpfile();
+  if (!staged) return false;
+  const int stagedFd = fileno(staged);
+  struct stat stagedInfo{};
+  bool ok = write(stagedFd) && fstat(stagedFd, &stagedInfo) == 0 && lseek(stagedFd, 0, SEEK_SET) == 0;
+  if (!ok) {
+    std::fclose(staged);
+    QLOG(ERROR) << "Writing the new content failed for file: " << target;
     return false;
   }
   Descriptor file(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return false;
   struct stat info{};
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (options.sizeHint > static_cast<uint64_t>(info.st_size)) {
-    int reserved = posix_fallocate(file.get(), 0, static_cast<off_t>(options.sizeHint));
-    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return false;
+  ok = file.get() >= 0 && fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+  if (ok && stagedInfo.st_size > info.st_size) {
+    int reserved = posix_fallocate(file.get(), 0, stagedInfo.st_size);
+    ok = reserved == 0 || reserved == EOPNOTSUPP || reserved == EINVAL;
   }
-  if (!write(file.get())) {
+  ok = ok && CopyDescriptor(stagedFd, file.get()) && ftruncate(file.get(), stagedInfo.st_size) == 0;
+  std::fclose(staged);
+  if (!ok) {
     QLOG(ERROR) << "Writing in place failed for file: " << target;
     return false;
   }
-  off_t end = lseek(file.get(), 0, SEEK_CUR);
-  if (end < 0 || ftruncate(file.get(), end) != 0) return false;
   if (options.mode) fchmod(file.get(), *options.mode & 07777);
   return fsync(file.get()) == 0;
 }
@@ -205,29 +213,20 @@ int OpenRegularFileForReading(const std::string& path) {
 }
 
 bool WriteContent(int fd, const FileContent& content) {
+  // Every file piece is opened before a byte is written: a piece that cannot
+  // be read fails the write before it starts.
+  std::vector<std::unique_ptr<Descriptor>> inputs;
   for (const ContentPiece& piece : content) {
-    if (!piece.fromFile) {
-      if (!WriteFully(fd, piece.bytes.data(), piece.bytes.size())) return false;
-      continue;
-    }
-    Descriptor input(OpenRegularFileForReading(piece.filePath));
-    if (input.get() < 0 || !CopyDescriptor(input.get(), fd)) return false;
+    if (!piece.fromFile) continue;
+    inputs.push_back(std::make_unique<Descriptor>(OpenRegularFileForReading(piece.filePath)));
+    if (inputs.back()->get() < 0) return false;
   }
-  return true;
-}
-
-bool ContentLength(const FileContent& content, uint64_t* length) {
-  uint64_t total = 0;
+  size_t next = 0;
   for (const ContentPiece& piece : content) {
-    if (!piece.fromFile) {
-      total += piece.bytes.size();
-      continue;
-    }
-    struct stat info{};
-    if (stat(piece.filePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    total += static_cast<uint64_t>(info.st_size);
+    bool ok = piece.fromFile ? CopyDescriptor(inputs[next++]->get(), fd)
+                             : WriteFully(fd, piece.bytes.data(), piece.bytes.size());
+    if (!ok) return false;
   }
-  *length = total;
   return true;
 }
 

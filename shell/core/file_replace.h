@@ -49,12 +49,6 @@ struct ReplaceOptions {
   // Permission bits of the result; default: those of the replaced file, or
   // 0666 less the umask for a new file.
   std::optional<mode_t> mode;
-  // Length of the new content when known (0: unknown); space for it is
-  // reserved before a file is overwritten in place.
-  uint64_t sizeHint = 0;
-  // False: fail where the file would have to be overwritten in place (when
-  // the content is read from the file itself).
-  bool allowInPlace = true;
 };
 
 // Gives path (a link is followed: its target gets the content) the content
@@ -67,16 +61,16 @@ struct ReplaceOptions {
 //   (access control lists included).
 // - A file with other hard links, in a folder the user cannot write, or whose
 //   owner, group or attributes the replacement could not keep is overwritten
-//   in place instead (space reserved first, then truncated and flushed), so
-//   that it stays the same file.
+//   in place instead, so that it stays the same file: the content is made
+//   in an anonymous temporary file first, then copied over the file (space
+//   reserved first, the rest cut off, flushed).
 bool ReplaceFileContent(const std::string& path, const ReplaceOptions& options,
                         const std::function<bool(int fd)>& write);
 
 // The pieces of content written one after the other; file pieces are copied
-// in chunks. False when a piece cannot be read or written.
+// in chunks. False when a piece cannot be read (before anything is written)
+// or written.
 bool WriteContent(int fd, const FileContent& content);
-// The byte length of the content; false when a file piece cannot be measured.
-bool ContentLength(const FileContent& content, uint64_t* length);
 
 // rename(from, to) that fails when to exists. Returns 0 or an errno value
 // (EEXIST when to exists).

@@ -210,9 +210,8 @@ bool FileIOManager::SaveFile(const std::string& path, std::string_view data) {
 
 bool FileIOManager::SaveFileContent(const std::string& path, const FileContent& content) {
   if (path.empty()) return false;
-  ReplaceOptions options;
-  if (!file_io::ContentLength(content, &options.sizeHint)) return false;
-  return ReplaceFileContent(path, options, [&content](int fd) { return file_io::WriteContent(fd, content); });
+  return ReplaceFileContent(path, ReplaceOptions(),
+                            [&content](int fd) { return file_io::WriteContent(fd, content); });
 }
 
 bool FileIOManager::CopyFile(const std::string& source, const std::string& destination, bool overwrite) {
@@ -229,7 +228,6 @@ bool FileIOManager::CopyFile(const std::string& source, const std::string& desti
   ReplaceOptions options;
   options.replaceExisting = overwrite;
   options.mode = static_cast<mode_t>(info.st_mode & 07777);
-  options.sizeHint = static_cast<uint64_t>(info.st_size);
   bool ok = ReplaceFileContent(destination, options, [input](int output) {
     return lseek(input, 0, SEEK_SET) == 0 && file_io::CopyDescriptor(input, output);
   });

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/cef_objects/api_path_text.h"
 #include "shell/cef_objects/api_request.h"
 #include "shell/cef_objects/directory_resource_handler.h"
 #include "shell/cef_objects/file_resource_handler.h"
 #include "shell/cef_objects/preview_handler.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/platform_utils.h"
+#include "shell/core/utils.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cef_objects::NormalizeRequestPath(&platformUtils, &decoded);
       Check(decoded.find('\0') == std::string::npos);
       Check(decoded.size() <= value.size());
+      // Every name has one text form, which is UTF-8 and names it again.
+      const std::string text = cef_objects::PathToApiText(value);
+      Check(core::IsValidUtf8(text));
+      Check(cef_objects::ApiTextToPath(text) == value);
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -205,6 +206,21 @@ TEST_F(ApiE2eTest, LargeReadStreamsWithFlatShellMemory) {
   // The file is 200 MB; the shell holds at most a few chunks of it at a time.
   EXPECT_LT(peak - baseline, 64 * 1024) << "baseline " << baseline << " kB, peak " << peak << " kB";
   RecordProperty("shell_rss_growth_kb", std::to_string(peak - baseline));
+}
+
+TEST_F(ApiE2eTest, AFileCutShortWhileBeingReadFailsTheLoad) {
+  const std::string big = dir_.Child("big.bin");
+  {
+    std::ofstream out(big, std::ios::binary);
+    std::vector<char> block(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  UseProbe({{"suite", "truncated"}, {"file", big}, {"go", dir_.Child("go")}});
+  ShellProcess shell(profile_, {});
+  ASSERT_TRUE(WaitForLog(profile_.LogPath(), "CM: \"api-e2e truncate-ready\"", &shell)) << shell.Output();
+  ASSERT_EQ(truncate(big.c_str(), 1 << 20), 0);
+  ASSERT_TRUE(test_support::WriteFile(dir_.Child("go"), ""));
+  EXPECT_THAT(RunProbe(shell, 3), ::testing::IsEmpty());
 }
 
 TEST_F(ApiE2eTest, RegisteredFrameIsServedFromItsFolderAndStaysScriptable) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
@@ -480,14 +481,24 @@ TEST_F(FileResourceHandlerTest, UnreadableFileAnswers403ForAnOrdinaryUser) {
   const std::string file = std::string(folder) + "/secret.html";
   ASSERT_TRUE(test_support::WriteFile(file, "not for you"));
   ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  // Everything the child needs is made before the fork: other threads run
+  // here, so the child only changes its user and starts the test program.
+  std::vector<std::string> environment = {"QUORL_TEST_DENIED_FILE=" + file};
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char program[] = "api_tests";
+  char filter[] = "--gtest_filter=FileResourceHandlerTest.DeniedReadAsChild";
+  char* argv[] = {program, filter, nullptr};
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(120);
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    setenv("QUORL_TEST_DENIED_FILE", file.c_str(), 1);
-    unsetenv("TMPDIR");
-    execl("/proc/self/exe", "api_tests", "--gtest_filter=FileResourceHandlerTest.DeniedReadAsChild", nullptr);
+    execve("/proc/self/exe", argv, envp.data());
     _exit(4);
   }
   int status = 0;

@@ -280,6 +280,47 @@ TEST(FileSafetyTest, ZipNeverDestroysWhatItWritesOver) {
   }
 }
 
+TEST(FileSafetyTest, AFileWrittenInPlaceIsUntouchedWhenItsNewContentFails) {
+  // A hard-linked file is written in place; whatever fails on the way must
+  // not leave it half overwritten.
+  TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);  // cannot be read as content
+  const std::string document = "<html>linked</html>";
+  const std::string target = folder / "doc.html";
+  WriteBytes(target, document);
+  ASSERT_EQ(link(target.c_str(), (folder / "alias.html").c_str()), 0);
+  ContentPiece head;
+  head.bytes = "new head";
+  ContentPiece unreadable;
+  unreadable.fromFile = true;
+  unreadable.filePath = folder / "pipe";
+  ManagerPtr io = MakeManager();
+  uint64_t raw = 0, zipped = 0;
+  struct Case {
+    std::string label;
+    std::function<bool()> run;
+    bool ok;
+  } cases[] = {
+      {"save with an unreadable piece", [&] { return io->SaveFileContent(target, {head, unreadable}); }, false},
+      {"failing zip", [&] {
+         return io->ZipFiles({Entry(file_io::kStringSource, "x", "x"), Entry(file_io::kFileSource, folder / "pipe", "p")},
+                             target, &raw, &zipped);
+       }, false},
+      {"zip onto its own source", [&] {
+         return io->ZipFiles({Entry(file_io::kFileSource, target, "doc.html")}, target, &raw, &zipped);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.run(), c.ok);
+    EXPECT_EQ(Stat(target).st_nlink, 2u);
+    if (!c.ok) {
+      EXPECT_EQ(ReadBytes(target), document);
+    }
+  }
+  EXPECT_EQ(ArchiveContent(folder / "alias.html"), (std::map<std::string, std::string>{{"doc.html", document}}));
+}
+
 // An archive of count small entries whose central directory claims each is
 // 4 GB large, as a hostile archive could.
 void WriteArchiveClaimingHugeEntries(const std::string& path, int count) {

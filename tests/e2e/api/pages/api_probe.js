@@ -164,6 +164,35 @@
       `status ${response.status} size ${size}/${expectedSize} sum ${sum}/${expectedSum}`);
   }
 
+  // Reads a large file; once the first piece arrived the test cuts the file
+  // short. The page must see a failed load, never a complete short file.
+  async function truncated() {
+    const response = await fetch(url('file', { method: 'read', file: params.get('file') }));
+    const announced = Number(response.headers.get('content-length'));
+    const reader = response.body.getReader();
+    let size = 0;
+    let failed = false;
+    try {
+      const first = await reader.read();
+      size += first.value ? first.value.length : 0;
+      console.log('api-e2e truncate-ready');
+      const go = params.get('go');
+      for (let i = 0; i < 600; ++i) {
+        const reply = await viaFetch('file', { method: 'exists', file: go });
+        if (reply.status === 200) break;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        size += value.length;
+      }
+    } catch (error) {
+      failed = true;
+    }
+    report('truncated-read-fails', failed, `status ${response.status}, ${size} of ${announced} bytes, no error`);
+  }
+
   function notification(name) {
     return new Promise((resolve) => {
       const listener = (event) => {
@@ -290,7 +319,7 @@
     await kept('save-written', join('doc.html'), 'new');
   }
 
-  const suites = { files, directories, stream, frames, browsers, dialogs, safety };
+  const suites = { files, directories, stream, truncated, frames, browsers, dialogs, safety };
 
   async function run() {
     if (shell) shell.webAppHasLoaded();
