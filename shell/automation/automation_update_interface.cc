@@ -9,27 +9,27 @@ constexpr unsigned kPlaybackControls = 0x1111;
 constexpr unsigned kRecordingControls = 0x11101;
 }  // namespace
 
-void AutomationUpdateInterface::UpdateForScriptState(int state) {
+void AutomationUpdateInterface::UpdateForScriptState(ScriptState state) {
   switch (state) {
-    case 0:  // Idle
-    case 2:  // Parsing
+    case ScriptState::Idle:
+    case ScriptState::Parsing:
       EnableButtons(false, kAllButtons);
       break;
-    case 1:  // Created
+    case ScriptState::Created:
       EnableButtons(false, kPlaybackControls);
       break;
-    case 3:  // ParseFailed
-    case 4:  // Ready
+    case ScriptState::ParseFailed:
+    case ScriptState::Ready:
       EnableButtons(true, kAllButtons);
       break;
-    case 5:  // Playing
+    case ScriptState::Playing:
       EnableNavigation(false);
       EnableButtons(false, kPlaybackControls);
       ShowPlaying(true);
       break;
-    case 7:  // Stopped
-    case 8:  // Succeeded
-    case 9:  // Failed
+    case ScriptState::Stopped:
+    case ScriptState::Succeeded:
+    case ScriptState::Failed:
       EnableNavigation(true);
       EnableButtons(true, kPlaybackControls);
       ShowPlaying(false);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "shell/automation/script_state.h"
+
 namespace quorl_authoring_tool_shell::automation {
 
 // EnableButtons mask bits; kAllButtons selects every control.
@@ -20,8 +22,7 @@ class AutomationUpdateInterface {
  public:
   virtual ~AutomationUpdateInterface() = default;
 
-  // The toolbar for a script state (the values of ScriptState).
-  virtual void UpdateForScriptState(int state);
+  virtual void UpdateForScriptState(ScriptState state);
   virtual void UpdateForRecording(bool recording);
   virtual void ShowStatus(const std::string& text);
 

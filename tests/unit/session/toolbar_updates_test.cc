@@ -54,8 +54,8 @@ TEST(ToolbarUpdatesTest, EachScriptStateShowsItsControls) {
   for (const Case& c : cases) {
     DeveloperToolbar toolbar;
     AutomationUpdater updater(&toolbar);
-    if (c.fromPlaying) updater.UpdateForScriptState(5);
-    updater.UpdateForScriptState(c.state);
+    if (c.fromPlaying) updater.UpdateForScriptState(automation::ScriptState::Playing);
+    updater.UpdateForScriptState(static_cast<automation::ScriptState>(c.state));
     EXPECT_EQ(Snapshot(toolbar), c.expected) << "state " << c.state;
   }
 }
