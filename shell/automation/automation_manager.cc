@@ -522,6 +522,13 @@ AutomationManager::Mode AutomationManager::GetMode() {
   return mode_;
 }
 
+std::vector<std::string> AutomationManager::QueuedScripts() {
+  core::CriticalSectionHolder hold(script_lock_);
+  std::vector<std::string> paths;
+  for (AutomationScript* script : scripts_) paths.push_back(script->GetPath());
+  return paths;
+}
+
 bool AutomationManager::IsPlaying() {
   // Stopping counts: the script is still running until its stop is seen.
   const Mode mode = GetMode();

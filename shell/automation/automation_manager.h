@@ -60,6 +60,8 @@ class AutomationManager : public cef_objects::WebAppStatusListener, public Scrip
   bool IsPlaying();
   bool IsRecording();
   Mode GetMode();
+  // The paths of the queued scripts, the playing one first.
+  std::vector<std::string> QueuedScripts();
 
   // A script to play once the web application has loaded: a name below the
   // scripts folder, or an absolute path.
