@@ -20,6 +20,9 @@
 #include "shell/framework/browser_host.h"
 #include "shell/framework/chromium/chromium_backend.h"
 #include "shell/framework/process.h"
+#include "shell/automation/automation_manager.h"
+#include "shell/automation/screen_capture_factory.h"
+#include "shell/linux/automation_toolbar_controls.h"
 #include "shell/linux/automation_updater.h"
 #include "shell/linux/close_key_grab.h"
 #include "shell/linux/file_io_manager.h"
@@ -29,6 +32,7 @@
 #include "shell/linux/platform_utils.h"
 #include "shell/linux/preview_browser_table.h"
 #include "shell/linux/preference_manager.h"
+#include "shell/linux/screen_capture.h"
 #include "shell/linux/qt_message_loop.h"
 #include "shell/linux/shutdown_signals.h"
 #include "shell/linux/single_instance.h"
@@ -242,9 +246,20 @@ int RunQuorlShell(int argc, char** argv) {
   // Developer mode: automation plays scripts against the page and shows its
   // progress on the toolbar; a script named on the command line plays at start.
   AutomationUpdater automationUpdater(window->toolbar());
-  std::string automationScript;
+  std::unique_ptr<automation::AutomationManager> automationManager;
+  std::unique_ptr<AutomationToolbarControls> automationControls;
   if (g_developer_mode) {
-    GetSwitchValue(arguments, kAutomationScriptSwitch, &automationScript);
+    automation::SetScreenCaptureFactory([]() -> core::ScreenCaptureBase* { return new ScreenCapture(); });
+    const automation::AutomationFolders defaultFolders = automation::DefaultAutomationFolders(&platformUtils);
+    automationManager = std::make_unique<automation::AutomationManager>(g_client, &automationUpdater, defaultFolders);
+    automationManager->Initialize();
+    std::string automationScript;
+    if (GetSwitchValue(arguments, kAutomationScriptSwitch, &automationScript)) {
+      automationManager->SetCommandLineScript(automationScript);
+    }
+    automationControls = std::make_unique<AutomationToolbarControls>(automationManager.get(), fileIO, &preferences,
+                                                                     defaultFolders);
+    window->SetAutomationControls(automationControls.get());
     window->FillScriptList();
   }
 
@@ -272,6 +287,16 @@ int RunQuorlShell(int argc, char** argv) {
   // Shutdown, in reverse.
   int exitCode = 0;
   window->StorePlacement();
+  if (automationManager) {
+    automationManager->SaveSettings();
+    // A script run from the command line that did not succeed fails the process.
+    if (automationManager->IsCommandLineMode() && !automationManager->GetCommandLineResult()) {
+      exitCode = kExitAutomationFailed;
+    }
+    window->SetAutomationControls(nullptr);
+    automationControls.reset();
+    automationManager.reset();
+  }
   framework::Shutdown();
   const std::string runtimeLoss = framework::BrowserRuntimeLoss();
   if (!runtimeLoss.empty()) {

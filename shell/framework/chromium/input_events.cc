@@ -1,6 +1,7 @@
 #include "shell/framework/chromium/input_events.h"
 
 #include <string>
+#include <string_view>
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
@@ -81,6 +82,41 @@ void DescribeKey(int vk, bool shift, std::string* key, std::string* code) {
   }
 }
 
+bool IsPrintable(char32_t c) { return c >= 0x20 && c != 0x7F; }
+
+// US layout: the virtual key that types c, 0 when none does.
+int VirtualKeyOfCharacter(char32_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<int>(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<int>(c);
+  for (int digit = 0; digit < 10; ++digit) {
+    if (static_cast<char32_t>(kShiftedDigits[digit]) == c) return '0' + digit;
+  }
+  switch (c) {
+    case '\b': return 0x08;
+    case '\t': return 0x09;
+    case '\r': return 0x0D;
+    case 0x1B: return 0x1B;
+    default: break;
+  }
+  for (const KeyName& k : kKeys) {
+    if (k.vk < 0xBA && k.vk != 0x20) continue;
+    if (std::string(k.key) == Utf8(c) || (k.shifted_key && std::string(k.shifted_key) == Utf8(c))) return k.vk;
+  }
+  return 0;
+}
+
+// Whether the US layout needs shift to type c.
+bool IsShiftedCharacter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  for (char shifted : std::string_view(kShiftedDigits)) {
+    if (static_cast<char32_t>(shifted) == c) return true;
+  }
+  for (const KeyName& k : kKeys) {
+    if (k.shifted_key && k.vk != 0x20 && std::string(k.shifted_key) == Utf8(c)) return true;
+  }
+  return false;
+}
+
 const char* ButtonName(MouseButtonType button) {
   switch (button) {
     case MBT_LEFT: return "left";
@@ -139,7 +175,12 @@ Json::Value KeyEventParams(const KeyEvent& event) {
     p["type"] = "char";
     p["text"] = Utf8(c);
     p["unmodifiedText"] = Utf8(unmodified);
-    p["key"] = c == '\r' ? std::string("Enter") : Utf8(c);
+    // The keypress a user's key gives carries the key's name and position too.
+    std::string key, code;
+    const int vk = VirtualKeyOfCharacter(c);
+    if (vk != 0) DescribeKey(vk, IsShiftedCharacter(c), &key, &code);
+    p["key"] = IsPrintable(c) || key.empty() ? Utf8(c) : key;
+    if (!code.empty()) p["code"] = code;
     return p;
   }
   p["type"] = event.type == KEYEVENT_KEYUP ? "keyUp" : "rawKeyDown";
@@ -147,6 +188,9 @@ Json::Value KeyEventParams(const KeyEvent& event) {
   p["nativeVirtualKeyCode"] = event.windows_key_code;
   std::string key, code;
   DescribeKey(event.windows_key_code, shift, &key, &code);
+  // The character the key types is its DOM key ("A" for a capital typed
+  // without shift, "\u00e9" for a key the US layout lacks).
+  if (IsPrintable(event.character)) key = Utf8(event.character);
   if (!key.empty()) p["key"] = key;
   if (!code.empty()) p["code"] = code;
   return p;

@@ -36,8 +36,15 @@ TEST(InputEventsTest, KeyEventsCarryKeyCodeAndText) {
       {KEYEVENT_KEYUP, '2', 0, EVENTFLAG_SHIFT_DOWN, R"({"code":"Digit2","key":"@","modifiers":8,"nativeVirtualKeyCode":50,"type":"keyUp","windowsVirtualKeyCode":50})"},
       {KEYEVENT_RAWKEYDOWN, 0x70, 0, 0, R"({"code":"F1","key":"F1","modifiers":0,"nativeVirtualKeyCode":112,"type":"rawKeyDown","windowsVirtualKeyCode":112})"},
       {KEYEVENT_RAWKEYDOWN, 0x26, 0, EVENTFLAG_CONTROL_DOWN, R"({"code":"ArrowUp","key":"ArrowUp","modifiers":2,"nativeVirtualKeyCode":38,"type":"rawKeyDown","windowsVirtualKeyCode":38})"},
-      {KEYEVENT_CHAR, 'x', 0, 0, R"({"key":"x","modifiers":0,"text":"x","type":"char","unmodifiedText":"x"})"},
-      {KEYEVENT_CHAR, 13, 0, 0, R"({"key":"Enter","modifiers":0,"text":"\r","type":"char","unmodifiedText":"\r"})"},
+      {KEYEVENT_CHAR, 'x', 0, 0, R"({"code":"KeyX","key":"x","modifiers":0,"text":"x","type":"char","unmodifiedText":"x"})"},
+      {KEYEVENT_CHAR, 13, 0, 0, R"({"code":"Enter","key":"Enter","modifiers":0,"text":"\r","type":"char","unmodifiedText":"\r"})"},
+      {KEYEVENT_CHAR, 8, 0, 0, R"({"code":"Backspace","key":"Backspace","modifiers":0,"text":"\b","type":"char","unmodifiedText":"\b"})"},
+      {KEYEVENT_CHAR, '<', 0, EVENTFLAG_SHIFT_DOWN, R"({"code":"Comma","key":"<","modifiers":8,"text":"<","type":"char","unmodifiedText":"<"})"},
+      {KEYEVENT_CHAR, ' ', 0, 0, R"({"code":"Space","key":" ","modifiers":0,"text":" ","type":"char","unmodifiedText":" "})"},
+      // The character a key types is its key, also without shift held.
+      {KEYEVENT_RAWKEYDOWN, 'H', u'H', 0, R"({"code":"KeyH","key":"H","modifiers":0,"nativeVirtualKeyCode":72,"type":"rawKeyDown","windowsVirtualKeyCode":72})"},
+      {KEYEVENT_KEYUP, 0, u'\u00e9', 0, R"({"key":"\u00e9","modifiers":0,"nativeVirtualKeyCode":0,"type":"keyUp","windowsVirtualKeyCode":0})"},
+      {KEYEVENT_RAWKEYDOWN, 0x0D, u'\r', 0, R"({"code":"Enter","key":"Enter","modifiers":0,"nativeVirtualKeyCode":13,"type":"rawKeyDown","windowsVirtualKeyCode":13})"},
       {KEYEVENT_CHAR, 0, u'\u00e9', 0, R"({"key":"\u00e9","modifiers":0,"text":"\u00e9","type":"char","unmodifiedText":"\u00e9"})"},
   };
   Json::StreamWriterBuilder builder;
