@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,16 @@ class RecordingUpdater : public AutomationUpdateInterface {
   std::vector<std::string> texts_;
 };
 
-// Screenshots go to a plain file here: the unit tests have no display.
+// Screenshots go to a plain file here: the unit tests have no display. The
+// clock can be stopped.
 class TestManager : public AutomationManager {
  public:
   using AutomationManager::AutomationManager;
+  std::optional<std::tm> fixed_time;
 
  protected:
   bool SaveScreenshot(const std::string& path) override { return test_support::WriteFile(path, "picture"); }
+  std::tm LocalTime() override { return fixed_time ? *fixed_time : AutomationManager::LocalTime(); }
 };
 
 // The page answers the script handshakes (the fixture's default).
@@ -231,11 +235,34 @@ TEST_F(PlaybackTest, TwoFailuresNumberTheirScreenshotsPerSession) {
   EXPECT_FALSE(manager.IsPlaying());
 }
 
+TEST_F(PlaybackTest, SessionsStartedInTheSameSecondGetTheirOwnFolders) {
+  TestManager& manager = MakeManager();
+  std::tm time{};
+  time.tm_year = 2024 - 1900;
+  time.tm_mon = 4;
+  time.tm_mday = 7;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  time.tm_sec = 3;
+  manager.fixed_time = time;
+  const std::string root = folders_.outputRoot + "/05_07_2024/09_05_03";
+  EXPECT_EQ(PlaySession("fail.txt"), root);
+  EXPECT_EQ(PlaySession("fail.txt"), root + "_2");
+  EXPECT_EQ(PlaySession("pass.txt"), root + "_3");
+  // Each keeps its own screenshot and report.
+  EXPECT_TRUE(file_io_->FileExists(root + "/failure_screenshot_1.png"));
+  EXPECT_TRUE(file_io_->FileExists(root + "_2/failure_screenshot_1.png"));
+  EXPECT_THAT(Report(root), HasSubstr("failures=\"1\""));
+  EXPECT_THAT(Report(root + "_3"), HasSubstr("failures=\"0\""));
+}
+
 TEST_F(PlaybackTest, StopEndsTheScriptBeforeItsNextCommand) {
   TestManager& manager = MakeManager();
-  // The user presses stop while the first command runs.
-  updater_->on_status = [&manager](const std::string& text) {
-    if (text == "Playing script: stop.txt - line 1") manager.Stop();
+  // The user presses stop (on the UI thread) while the first command runs.
+  updater_->on_status = [this, &manager](const std::string& text) {
+    if (text == "Playing script: stop.txt - line 1") {
+      EXPECT_TRUE(framework_->RunOn(framework::TID_UI, [&manager] { manager.Stop(); }));
+    }
   };
   WriteScript("stop.list", "stop.txt\npass.txt\n");
   const std::string folder = PlaySession("stop.list");
