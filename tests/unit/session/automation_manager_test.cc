@@ -166,6 +166,15 @@ TEST_F(PlaybackTest, ListsThatCannotLoadEndTheSessionBeforeAnyParse) {
     EXPECT_TRUE(manager.QueuedScripts().empty()) << c.list;
     EXPECT_TRUE(manager.GetSettings().sessionOutputFolder.empty()) << c.list;
   }
+  // Each refused load left a report naming what failed, for CI.
+  std::string reports;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.outputRoot)) {
+    if (entry.path().filename() == "junit_report.xml") reports += test_support::ReadFile(entry.path().string());
+  }
+  for (const Case& c : cases) {
+    EXPECT_THAT(reports, HasSubstr("<error message=\"" + c.status + "\"")) << c.list;
+  }
+  EXPECT_THAT(reports, HasSubstr("<testcase name=\"missing.txt\""));
 }
 
 TEST_F(PlaybackTest, StatusTextsOfEveryState) {
