@@ -55,16 +55,20 @@ AutomationManager::~AutomationManager() {
     core::CriticalSectionHolder holdMode(mode_lock_);
     if (mode_ == Mode::kPlaying) mode_ = Mode::kStopping;
   }
-  std::vector<AutomationScript*> running;
-  {
-    core::CriticalSectionHolder hold(script_lock_);
-    for (AutomationScript* script : scripts_) {
-      script->RequestStop();
-      if (script->state() == core::Thread::STARTED) running.push_back(script);
+  // A script ending just now may have started the next one: look again until
+  // nothing runs. Each joined script has retired itself from the queue.
+  for (;;) {
+    std::vector<AutomationScript*> running;
+    {
+      core::CriticalSectionHolder hold(script_lock_);
+      for (AutomationScript* script : scripts_) {
+        script->RequestStop();
+        if (script->state() == core::Thread::STARTED) running.push_back(script);
+      }
     }
+    if (running.empty()) break;
+    for (AutomationScript* script : running) script->Join();
   }
-  // Their last state change retires them; only this thread deletes scripts.
-  for (AutomationScript* script : running) script->Join();
   ReapRetired();
   core::CriticalSectionHolder hold(script_lock_);
   for (AutomationScript* script : scripts_) delete script;
@@ -203,7 +207,12 @@ void AutomationManager::WriteReport() {
 
 // ---- Loading and playing -------------------------------------------------------
 
-bool AutomationManager::FailLoad(const std::string& text, bool warning) {
+bool AutomationManager::FailLoad(const std::string& text, bool warning, const std::string& reportName) {
+  if (!reportName.empty()) {
+    // The report names what could not be loaded.
+    core::CriticalSectionHolder hold(settings_lock_);
+    if (session_.active) session_.report.results.push_back({reportName, Outcome::kParseFailed, text, "", 0.0});
+  }
   if (!text.empty()) {
     ShowStatus(text);
     if (warning) {
@@ -246,18 +255,22 @@ bool AutomationManager::LoadScripts(const std::string& path) {
   core::ToPlatformSeparators(&scriptPath);
   if (IsScriptListPath(scriptPath)) {
     std::string text;
-    if (!fileIO->ReadFile(scriptPath, &text) || text.empty()) return FailLoad("Failed to read script list", false);
+    if (!fileIO->ReadFile(scriptPath, &text) || text.empty()) {
+      return FailLoad("Failed to read script list", false, ReportName(scriptPath));
+    }
     if (ParseScriptList(text, GetScriptsFolder(), &paths) == ScriptListResult::kUnterminatedComment) {
-      return FailLoad("Script list has unterminated multi-line comment", false);
+      return FailLoad("Script list has unterminated multi-line comment", false, ReportName(scriptPath));
     }
   } else {
     paths.push_back(scriptPath);
   }
-  if (paths.empty()) return FailLoad("No script files were specified", true);
+  if (paths.empty()) return FailLoad("No script files were specified", true, ReportName(scriptPath));
 
   core::CriticalSectionHolder hold(script_lock_);
   for (const std::string& scriptFile : paths) {
-    if (!fileIO->FileExists(scriptFile)) return FailLoad("Script file does not exist: " + scriptFile, false);
+    if (!fileIO->FileExists(scriptFile)) {
+      return FailLoad("Script file does not exist: " + scriptFile, false, ReportName(scriptFile));
+    }
   }
   for (const std::string& scriptFile : paths) {
     AutomationScript* script = CreateScript();

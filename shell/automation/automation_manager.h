@@ -107,8 +107,10 @@ class AutomationManager : public cef_objects::WebAppStatusListener, public Scrip
   void ShowStatus(const std::string& text);
   void UpdateForScriptState(ScriptState state);
   void UpdateForRecording(bool recording);
-  // Fails a load: shows and logs the text (as `severity`), ends the session.
-  bool FailLoad(const std::string& text, bool warning);
+  // Fails a load: shows and logs the text (a WARNING or an ERROR), adds it to
+  // the report as an error of reportName (when given), drops the unstarted
+  // scripts and ends the session.
+  bool FailLoad(const std::string& text, bool warning, const std::string& reportName = std::string());
   void EndSession();
   // Records a script's outcome in the report and writes the report.
   void RecordResult(const AutomationScript* script, ScriptResult::Outcome outcome, const std::string& message,

@@ -1,7 +1,5 @@
 // Playback sessions with real scripts, real files and the real main browser
-// client on the framework double. The page's part of the pre/post handshake is
-// played by answering the client's messages on the UI thread, as the page
-// bridge does.
+// client on the framework double, whose page answers the script handshakes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,40 +8,25 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/automation/automation_manager.h"
-#include "shell/cef_objects/quorl_cef_client.h"
 #include "shell/core/preference_keys.h"
-#include "shell/framework/process_message.h"
-#include "shell/framework/task.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/platform_utils.h"
 #include "shell/linux/preference_manager.h"
-#include "tests/framework_double/framework_double.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/scoped_environment.h"
 #include "tests/support/scoped_temp_dir.h"
+#include "tests/unit/automation/automation_test_fixture.h"
 
 namespace quorl_authoring_tool_shell::automation {
 namespace {
 
-using framework::RefPtr;
-using framework_double::DoubleBrowser;
-using framework_double::FrameworkDouble;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The main browser client, idle from the start (no activity for long).
-class PlaybackClient : public cef_objects::QuorlCefClient {
- public:
-  using QuorlCefClient::QuorlCefClient;
-  uint64_t GetTickCount() override { return 10000000; }
-  void QuitMessageLoop() override {}
-};
 
 // The window's side of the toolbar: records the status line.
 class RecordingUpdater : public AutomationUpdateInterface {
@@ -68,56 +51,29 @@ class RecordingUpdater : public AutomationUpdateInterface {
   std::vector<std::string> texts_;
 };
 
-// Screenshots go to a plain file here: the unit tests have no display.
+// Screenshots go to a plain file here: the unit tests have no display. The
+// clock can be stopped.
 class TestManager : public AutomationManager {
  public:
   using AutomationManager::AutomationManager;
+  std::optional<std::tm> fixed_time;
 
  protected:
   bool SaveScreenshot(const std::string& path) override { return test_support::WriteFile(path, "picture"); }
+  std::tm LocalTime() override { return fixed_time ? *fixed_time : AutomationManager::LocalTime(); }
 };
 
-class PlaybackTest : public ::testing::Test {
+// The page answers the script handshakes (the fixture's default).
+class PlaybackTest : public automation_test::AutomationTest {
  protected:
-  PlaybackTest()
-      : environment_({{"HOME", profile_.path()},
-                      {"XDG_DATA_HOME", profile_.Child("data")},
-                      {"XDG_CONFIG_HOME", profile_.Child("config")},
-                      {"TMPDIR", profile_.Child("tmp")}}) {
-    std::filesystem::create_directories(profile_.Child("tmp"));
-    framework_ = std::make_unique<FrameworkDouble>();
-    preferences_ = std::make_unique<preferences::PreferenceManager>(profile_.Child("preferences.json"));
+  PlaybackTest() {
     preferences_->SetInt("Settings", preferences::kAutomationPlaybackSpeed, 2);
-    file_io_ = new FileIOManager();
-    client_ = new PlaybackClient(file_io_, nullptr, &platform_, preferences_.get(), 9333, true);
-    browser_ = framework_->AddBrowser(client_, "https://app.invalid/");
-    EXPECT_TRUE(framework_->NotifyAfterCreated(browser_));
-    framework_->calls().SetHook([this](const framework_double::RecordedCall& call) { AnswerHandshake(call); });
-    folders_ = DefaultAutomationFolders(profile_.Child("Documents"));
+    folders_ = DefaultAutomationFolders(folder_.Child("Documents"));
   }
-
   ~PlaybackTest() override {
     manager_.reset();
-    framework_->calls().SetHook(nullptr);
-    framework_.reset();
-    browser_ = nullptr;
-    client_ = nullptr;
-    file_io_ = nullptr;
-  }
-
-  // The page answers "preAutomationScriptExecute" and "postAutomationScriptExecute".
-  void AnswerHandshake(const framework_double::RecordedCall& call) {
-    if (call.what != "SendProcessMessage" || !call.message) return;
-    const std::string name = call.message->GetName();
-    if (name != "preAutomationScriptExecute" && name != "postAutomationScriptExecute") return;
-    RefPtr<framework::ListValue> args = call.message->GetArgumentList();
-    RefPtr<framework::ProcessMessage> answer = framework::ProcessMessage::Create(name + "Completed");
-    answer->GetArgumentList()->SetInt(0, args->GetInt(args->GetSize() - 1));
-    RefPtr<PlaybackClient> client = client_;
-    RefPtr<DoubleBrowser> browser = browser_;
-    framework::PostTask(framework::TID_UI, [client, browser, answer] {
-      client->OnProcessMessageReceived(browser, framework::PID_RENDERER, answer);
-    });
+    // The main browser and its client hold each other until it closes.
+    framework_->Close(browser_, true);
   }
 
   // A manager with its settings read and its folders made; continue on
@@ -169,14 +125,6 @@ class PlaybackTest : public ::testing::Test {
   }
   std::string Report(const std::string& folder) { return test_support::ReadFile(folder + "/junit_report.xml"); }
 
-  test_support::ScopedTempDir profile_;
-  test_support::ScopedEnvironment environment_;
-  std::unique_ptr<FrameworkDouble> framework_;
-  PlatformUtils platform_;
-  std::unique_ptr<preferences::PreferenceManager> preferences_;
-  RefPtr<FileIOManager> file_io_;
-  RefPtr<PlaybackClient> client_;
-  RefPtr<DoubleBrowser> browser_;
   AutomationFolders folders_;
   std::unique_ptr<RecordingUpdater> updater_ = std::make_unique<RecordingUpdater>();
   std::unique_ptr<TestManager> manager_;
@@ -210,16 +158,27 @@ TEST_F(PlaybackTest, ListsThatCannotLoadEndTheSessionBeforeAnyParse) {
       {"comments.list", "No script files were specified"},
   };
   for (const Case& c : cases) {
-    test_support::LogCapture log;
+    const size_t before = log_->Messages().size();
     EXPECT_FALSE(manager.LoadScripts(Script(c.list))) << c.list;
+    const std::vector<std::string> all = log_->Messages();
+    const std::vector<std::string> messages(all.begin() + std::min(before, all.size()), all.end());
     ASSERT_FALSE(updater_->Texts().empty());
     EXPECT_EQ(updater_->Texts().back(), c.status) << c.list;
-    EXPECT_THAT(log.Messages(), Contains(HasSubstr("Automation: " + c.status))) << c.list;
+    EXPECT_THAT(messages, Contains(HasSubstr("Automation: " + c.status))) << c.list;
     // Nothing was parsed, nothing is queued and the session is over.
-    EXPECT_THAT(log.Messages(), Not(Contains(HasSubstr("Parsing script")))) << c.list;
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("Parsing script")))) << c.list;
     EXPECT_TRUE(manager.QueuedScripts().empty()) << c.list;
     EXPECT_TRUE(manager.GetSettings().sessionOutputFolder.empty()) << c.list;
   }
+  // Each refused load left a report naming what failed, for CI.
+  std::string reports;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.outputRoot)) {
+    if (entry.path().filename() == "junit_report.xml") reports += test_support::ReadFile(entry.path().string());
+  }
+  for (const Case& c : cases) {
+    EXPECT_THAT(reports, HasSubstr("<error message=\"" + c.status + "\"")) << c.list;
+  }
+  EXPECT_THAT(reports, HasSubstr("<testcase name=\"missing.txt\""));
 }
 
 TEST_F(PlaybackTest, StatusTextsOfEveryState) {
@@ -289,11 +248,34 @@ TEST_F(PlaybackTest, TwoFailuresNumberTheirScreenshotsPerSession) {
   EXPECT_FALSE(manager.IsPlaying());
 }
 
+TEST_F(PlaybackTest, SessionsStartedInTheSameSecondGetTheirOwnFolders) {
+  TestManager& manager = MakeManager();
+  std::tm time{};
+  time.tm_year = 2024 - 1900;
+  time.tm_mon = 4;
+  time.tm_mday = 7;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  time.tm_sec = 3;
+  manager.fixed_time = time;
+  const std::string root = folders_.outputRoot + "/05_07_2024/09_05_03";
+  EXPECT_EQ(PlaySession("fail.txt"), root);
+  EXPECT_EQ(PlaySession("fail.txt"), root + "_2");
+  EXPECT_EQ(PlaySession("pass.txt"), root + "_3");
+  // Each keeps its own screenshot and report.
+  EXPECT_TRUE(file_io_->FileExists(root + "/failure_screenshot_1.png"));
+  EXPECT_TRUE(file_io_->FileExists(root + "_2/failure_screenshot_1.png"));
+  EXPECT_THAT(Report(root), HasSubstr("failures=\"1\""));
+  EXPECT_THAT(Report(root + "_3"), HasSubstr("failures=\"0\""));
+}
+
 TEST_F(PlaybackTest, StopEndsTheScriptBeforeItsNextCommand) {
   TestManager& manager = MakeManager();
-  // The user presses stop while the first command runs.
-  updater_->on_status = [&manager](const std::string& text) {
-    if (text == "Playing script: stop.txt - line 1") manager.Stop();
+  // The user presses stop (on the UI thread) while the first command runs.
+  updater_->on_status = [this, &manager](const std::string& text) {
+    if (text == "Playing script: stop.txt - line 1") {
+      EXPECT_TRUE(framework_->RunOn(framework::TID_UI, [&manager] { manager.Stop(); }));
+    }
   };
   WriteScript("stop.list", "stop.txt\npass.txt\n");
   const std::string folder = PlaySession("stop.list");
