@@ -280,9 +280,11 @@ bool ReplaceFileContent(const std::string& path, const ReplaceOptions& options,
     // The replacement must be the same document to everyone: same owner,
     // group, permissions and attributes. Where that cannot be had, the file
     // is written in place instead.
+    // The permission bits come last: an access control list copied with the
+    // attributes would otherwise overrule a mode given for the result.
     bool same = fchown(pending.fd(), original.st_uid, original.st_gid) == 0 &&
-                fchmod(pending.fd(), (options.mode ? *options.mode : original.st_mode) & 07777) == 0 &&
-                CopyExtendedAttributes(target, pending.fd());
+                CopyExtendedAttributes(target, pending.fd()) &&
+                fchmod(pending.fd(), (options.mode ? *options.mode : original.st_mode) & 07777) == 0;
     if (!same) {
       pending.Abandon();
       return OverwriteInPlace(target, options, write);
