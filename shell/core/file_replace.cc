@@ -139,9 +139,15 @@ bool PendingFile::Commit(const std::string& name, bool replaceExisting, bool flu
   bool ok = !flush || fsync(fd_) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
-  if (ok) {
-    ok = replaceExisting ? renameat(folder_, name_.c_str(), folder_, name.c_str()) == 0
-                         : renameat2(folder_, name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0;
+  if (ok && replaceExisting) {
+    ok = renameat(folder_, name_.c_str(), folder_, name.c_str()) == 0;
+  } else if (ok) {
+    ok = renameat2(folder_, name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0;
+    // File systems without the flag: a second name fails when it exists.
+    if (!ok && (errno == EINVAL || errno == ENOSYS)) {
+      ok = linkat(folder_, name_.c_str(), folder_, name.c_str(), 0) == 0;
+      if (ok) unlinkat(folder_, name_.c_str(), 0);
+    }
   }
   if (!ok) {
     int saved = errno;
@@ -274,9 +280,11 @@ bool ReplaceFileContent(const std::string& path, const ReplaceOptions& options,
     // The replacement must be the same document to everyone: same owner,
     // group, permissions and attributes. Where that cannot be had, the file
     // is written in place instead.
+    // The permission bits come last: an access control list copied with the
+    // attributes would otherwise overrule a mode given for the result.
     bool same = fchown(pending.fd(), original.st_uid, original.st_gid) == 0 &&
-                fchmod(pending.fd(), (options.mode ? *options.mode : original.st_mode) & 07777) == 0 &&
-                CopyExtendedAttributes(target, pending.fd());
+                CopyExtendedAttributes(target, pending.fd()) &&
+                fchmod(pending.fd(), (options.mode ? *options.mode : original.st_mode) & 07777) == 0;
     if (!same) {
       pending.Abandon();
       return OverwriteInPlace(target, options, write);

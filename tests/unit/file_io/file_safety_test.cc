@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "shell/core/file_replace.h"
@@ -153,6 +154,19 @@ TEST(FileSafetyTest, ReplacementKeepsOwnerModeAndExtendedAttributes) {
   const std::string target = FileAt(shared / "doc.html", "old", kNobody, 0640);
   const char value[] = "kept";
   ASSERT_EQ(setxattr(target.c_str(), "user.note", value, sizeof value, 0), 0);
+  // An access control list that lets the user nobody read, in the kernel's
+  // own format (version 2; entries of tag, permissions, id).
+  struct AclEntry {
+    uint16_t tag, permissions;
+    uint32_t id;
+  };
+  const uint32_t header = 2;
+  const AclEntry acl[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, kNobody}, {0x04, 4, 0xFFFFFFFF},
+                          {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  std::string aclBytes(reinterpret_cast<const char*>(&header), sizeof header);
+  aclBytes.append(reinterpret_cast<const char*>(acl), sizeof acl);
+  const bool hasAcl =
+      setxattr(target.c_str(), "system.posix_acl_access", aclBytes.data(), aclBytes.size(), 0) == 0;
   ManagerPtr io = MakeManager();
   const std::string source = FileAt(shared / "src.html", "copied", 0, 0600);
   struct Step {
@@ -175,7 +189,15 @@ TEST(FileSafetyTest, ReplacementKeepsOwnerModeAndExtendedAttributes) {
     char read[16] = {};
     EXPECT_EQ(getxattr(target.c_str(), "user.note", read, sizeof read), static_cast<ssize_t>(sizeof value));
     EXPECT_STREQ(read, value);
+    if (hasAcl && step.label == "save") {
+      std::string kept(aclBytes.size() + 16, '\0');
+      ssize_t length = getxattr(target.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+      ASSERT_GE(length, 0);
+      kept.resize(static_cast<size_t>(length));
+      EXPECT_EQ(kept, aclBytes) << "the access control list is kept";
+    }
   }
+  if (!hasAcl) std::cout << "[ note ] this file system keeps no access control lists; checked without\n";
 }
 
 TEST(FileSafetyTest, StreamedContentIsWrittenPieceByPiece) {

@@ -139,15 +139,19 @@
 
   // Reads the whole file through a stream and checks its length and a checksum
   // of its bytes, without holding it in memory.
+  // Waits (at most 30 s) until the test made the file.
+  async function waitForFile(path) {
+    for (let i = 0; i < 600; ++i) {
+      const reply = await viaFetch('file', { method: 'exists', file: path });
+      if (reply.status === 200) return;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+
   async function stream() {
     // The test measures the shell's memory from the moment the go file exists.
     console.log('api-e2e stream-ready');
-    const go = params.get('go');
-    for (let i = 0; i < 600; ++i) {
-      const reply = await viaFetch('file', { method: 'exists', file: go });
-      if (reply.status === 200) break;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    await waitForFile(params.get('go'));
     const expectedSize = Number(params.get('size'));
     const expectedSum = Number(params.get('sum'));
     const response = await fetch(url('file', { method: 'read', file: params.get('file') }));
@@ -176,12 +180,7 @@
       const first = await reader.read();
       size += first.value ? first.value.length : 0;
       console.log('api-e2e truncate-ready');
-      const go = params.get('go');
-      for (let i = 0; i < 600; ++i) {
-        const reply = await viaFetch('file', { method: 'exists', file: go });
-        if (reply.status === 200) break;
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
+      await waitForFile(params.get('go'));
       for (;;) {
         const { done, value } = await reader.read();
         if (done) break;
