@@ -36,6 +36,7 @@ class TestClient : public cef_objects::QuorlCefClient {
  public:
   using QuorlCefClient::QuorlCefClient;
   void PostDelayedTask(framework::Task, int64_t) override {}
+  void QuitMessageLoop() override {}
   uint64_t GetTickCount() override { return clock.load(); }
   // A page that never answers costs the request's time-out: tests shorten it.
   bool SendSynchronousMessage(cef_objects::SynchronousIPCMessage* message) override {
