@@ -1,24 +1,25 @@
 // One running Chromium (the windowed browser, or the headless one behind
-// windowless browsers): its process, protocol client, targets, interception,
-// stream server, and the framework browsers made from its pages. Protocol
-// events arrive on the IO thread and become the clients' callbacks on the
-// threads the framework names.
+// windowless browsers): its process, protocol client, targets, interception
+// and stream server, and the parts that turn its pages into framework
+// browsers. Protocol events arrive on the IO thread and become the clients'
+// callbacks on the threads the framework names.
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_CHROMIUM_INSTANCE_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_CHROMIUM_INSTANCE_H_
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
-#include "shell/framework/app.h"
+#include "shell/framework/chromium/bridge_channel.h"
+#include "shell/framework/chromium/browser_lifecycle.h"
 #include "shell/framework/chromium/chromium_browser.h"
 #include "shell/framework/chromium/chromium_process.h"
-#include "shell/framework/chromium/page_bridge.h"
+#include "shell/framework/chromium/instance_context.h"
+#include "shell/framework/chromium/load_events.h"
+#include "shell/framework/chromium/local_network_permission.h"
+#include "shell/framework/chromium/navigation_decisions.h"
+#include "shell/framework/chromium/offscreen_painter.h"
+#include "shell/framework/chromium/page_actions.h"
+#include "shell/framework/chromium/page_console.h"
 #include "shell/framework/chromium/protocol_client.h"
 #include "shell/framework/chromium/request_interceptor.h"
 #include "shell/framework/chromium/stream_server.h"
@@ -27,20 +28,7 @@
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
-// What the instances share: the application and its page-bridge description.
-class BridgeSource {
- public:
-  virtual ~BridgeSource() = default;
-  // The render-process handler, or null.
-  virtual RefPtr<RenderProcessHandler> render_handler() = 0;
-  // The bridge script once described (null before, or without a handler).
-  virtual std::shared_ptr<const BridgeScript> bridge() = 0;
-  // Describes the bridge with |browser| and its main frame if not done yet,
-  // then runs |then| on the IO thread.
-  virtual void EnsureBridge(RefPtr<ChromiumBrowser> browser, std::function<void()> then) = 0;
-};
-
-class ChromiumInstance : public TargetTracker::Observer, public RequestInterceptor::Delegate {
+class ChromiumInstance : public TargetTracker::Observer {
  public:
   ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSettings settings);
   ~ChromiumInstance() override;
@@ -62,21 +50,29 @@ class ChromiumInstance : public TargetTracker::Observer, public RequestIntercept
   // Used by browsers and frames (any thread).
   ProtocolClient* client() { return client_.get(); }
   TargetTracker* tracker() { return tracker_.get(); }
-  RefPtr<Frame> MakeFrame(RefPtr<ChromiumBrowser> browser, const FrameInfo& frame);
-  void Navigate(ChromiumBrowser* browser, const std::string& frame_id, bool main,
-                const std::string& url);
-  void LoadString(ChromiumBrowser* browser, const std::string& frame_id, bool main,
-                  const std::string& html, const std::string& url);
-  void Evaluate(ChromiumBrowser* browser, const std::string& frame_id, const std::string& code);
-  void RequestClose(RefPtr<ChromiumBrowser> browser, bool force);
-  void ApplyZoom(ChromiumBrowser* browser, double factor);
-  void ResizeView(RefPtr<ChromiumBrowser> browser);
-  void CapturePaint(RefPtr<ChromiumBrowser> browser);
-  void ShowDevTools(ChromiumBrowser* browser);
-  RefPtr<ChromiumBrowser> FindBrowser(int browser_id);
-  RefPtr<RenderProcessHandler> render_handler() {
-    return bridge_source_ && !settings_.headless ? bridge_source_->render_handler() : nullptr;
+  RefPtr<Frame> MakeFrame(RefPtr<ChromiumBrowser> browser, const FrameInfo& frame) {
+    return chromium::MakeFrame(browser, frame);
   }
+  void Navigate(ChromiumBrowser* browser, const std::string& frame_id, bool main,
+                const std::string& url) {
+    actions_->Navigate(browser, frame_id, main, url);
+  }
+  void LoadString(ChromiumBrowser* browser, const std::string& frame_id, bool main,
+                  const std::string& html, const std::string& url) {
+    actions_->LoadString(browser, frame_id, main, html, url);
+  }
+  void Evaluate(ChromiumBrowser* browser, const std::string& frame_id, const std::string& code) {
+    actions_->Evaluate(browser, frame_id, code);
+  }
+  void RequestClose(RefPtr<ChromiumBrowser> browser, bool force) {
+    lifecycle_->RequestClose(browser, force);
+  }
+  void ApplyZoom(ChromiumBrowser* browser, double factor) { actions_->ApplyZoom(browser, factor); }
+  void ResizeView(RefPtr<ChromiumBrowser> browser) { painter_->ResizeView(browser); }
+  void CapturePaint(RefPtr<ChromiumBrowser> browser) { painter_->CapturePaint(browser); }
+  void ShowDevTools(ChromiumBrowser* browser) { actions_->ShowDevTools(browser); }
+  RefPtr<ChromiumBrowser> FindBrowser(int browser_id) { return browsers_.Find(browser_id); }
+  RefPtr<RenderProcessHandler> render_handler() { return context_.render_handler(); }
 
   // TargetTracker::Observer (IO thread)
   void OnPageAttached(const PageInfo& page) override;
@@ -88,60 +84,26 @@ class ChromiumInstance : public TargetTracker::Observer, public RequestIntercept
   void OnFrameStartedLoading(const FrameInfo& frame) override;
   void OnFrameStoppedLoading(const FrameInfo& frame) override;
 
-  // RequestInterceptor::Delegate (IO thread)
-  bool RefusePopup(const PageInfo& page, const std::string& url) override;
-  void BeforeBrowse(const FrameInfo& frame, RefPtr<Request> request, bool is_redirect,
-                    std::function<void(bool cancel)> done) override;
-  RefPtr<ResourceHandler> GetResourceHandler(const FrameInfo& frame,
-                                             RefPtr<Request> request) override;
-  bool IsCrossOriginAllowed(const std::string& source_origin,
-                            const std::string& target_url) override;
-  bool TakeStringDocument(const std::string& frame_id, const std::string& url,
-                          std::string* html) override;
-
  private:
-  struct Creation;
-
   void RegisterEventHandlers();
-  void PreparePage(const PageInfo& page, std::function<void()> ready);
-  // Adds the binding and the document script; |done| runs once Chromium has
-  // both (a navigation sent earlier could miss them).
-  void InstallBridge(const std::string& session_id, std::function<void()> done);
-  void Claim(std::shared_ptr<Creation> creation);
-  void Adopt(const PageInfo& page, std::shared_ptr<Creation> creation);
-  void FinishAdoption(RefPtr<ChromiumBrowser> browser, std::shared_ptr<Creation> creation);
-  void AllowLoopback(const std::string& origin, std::function<void(bool)> then);
-  void OnConsoleApiCalled(const std::string& session, const Json::Value& params);
-  void OnExceptionThrown(const std::string& session, const Json::Value& params);
-  void OnBindingCalled(const std::string& session, const Json::Value& params);
-  void OnScreencastFrame(const std::string& session, const Json::Value& params);
-  void DeliverPaint(RefPtr<ChromiumBrowser> browser, std::string base64_png);
-  void ReportClosed(RefPtr<ChromiumBrowser> browser);
-  void RefreshHistory(RefPtr<ChromiumBrowser> browser);
-  RefPtr<ChromiumBrowser> BrowserForSession(const std::string& session);
 
-  BridgeSource* bridge_source_;
   ChromiumLaunchSettings settings_;
   ChromiumProcess process_;
   std::unique_ptr<ProtocolClient> client_;
   std::unique_ptr<TargetTracker> tracker_;
-  std::unique_ptr<RequestInterceptor> interceptor_;
+  BrowserRegistry browsers_;
+  InstanceContext context_;
   StreamServer streams_;
 
-  // IO thread only.
-  std::vector<PageInfo> spare_pages_;
-  std::deque<std::shared_ptr<Creation>> waiting_;
-  bool launch_page_claimed_ = false;
-  std::set<int> refused_popups_;
-  std::set<std::string> granted_origins_;
-  std::map<std::string, std::vector<std::function<void(bool)>>> granting_;
-  std::set<std::string> error_frames_;
-
-  std::mutex strings_mutex_;
-  std::map<std::string, std::pair<std::string, std::string>> string_documents_;  // frame -> url, html
-
-  std::mutex browsers_mutex_;
-  std::map<int, RefPtr<ChromiumBrowser>> browsers_;
+  std::unique_ptr<PageActions> actions_;
+  std::unique_ptr<OffscreenPainter> painter_;
+  std::unique_ptr<BridgeChannel> bridge_;
+  std::unique_ptr<PageConsole> console_;
+  std::unique_ptr<LoadEvents> loads_;
+  std::unique_ptr<BrowserLifecycle> lifecycle_;
+  std::unique_ptr<NavigationDecisions> decisions_;
+  std::unique_ptr<LocalNetworkPermission> local_network_;
+  std::unique_ptr<RequestInterceptor> interceptor_;
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
