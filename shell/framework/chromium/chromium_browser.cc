@@ -134,6 +134,10 @@ void ChromiumBrowser::WasResized() {
     embedder_->FitToHost();
 }
 
+void ChromiumBrowser::WasHidden(bool hidden) {
+  if (embedder_) embedder_->SetHidden(hidden);
+}
+
 void ChromiumBrowser::Invalidate(PaintElementType type) {
   if (windowless_ && type == PET_VIEW) instance_->CapturePaint(this);
 }
@@ -200,6 +204,50 @@ void ChromiumBrowser::ShowDevTools(const WindowInfo&, RefPtr<Client>, const Brow
 }
 
 void ChromiumBrowser::CloseDevTools() {}
+
+// ---- drags from other programs ----
+
+bool ChromiumBrowser::DragTargetDragEnter(RefPtr<DragData> dragData, const MouseEvent& event,
+                                          DragOperationsMask allowedOps) {
+  if (windowless_ || closed_ || !dragData) return false;
+  RefPtr<DragHandler> handler = client_ ? client_->GetDragHandler() : nullptr;
+  if (handler && handler->OnDragEnter(this, dragData, allowedOps)) return false;
+  drag_files_.clear();
+  dragData->GetFileNames(drag_files_);
+  drag_operations_ = allowedOps;
+  dragging_ = true;
+  // The page sees the drag as Chromium's own: dragenter, dragover, drop.
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragEnter", event, drag_files_, drag_operations_), session_id_);
+  return true;
+}
+
+void ChromiumBrowser::DragTargetDragOver(const MouseEvent& event, DragOperationsMask allowedOps) {
+  if (!dragging_ || closed_) return;
+  drag_operations_ = allowedOps;
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragOver", event, drag_files_, drag_operations_), session_id_);
+}
+
+void ChromiumBrowser::DragTargetDragLeave() {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (closed_) return;
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragCancel", MouseEvent(), drag_files_, drag_operations_),
+                            session_id_);
+}
+
+void ChromiumBrowser::DragTargetDrop(const MouseEvent& event) {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (closed_) return;
+  // A drop arrives where the last move was; the page accepts it on its dragover.
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragOver", event, drag_files_, drag_operations_), session_id_);
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("drop", event, drag_files_, drag_operations_), session_id_);
+}
 
 // ---- ChromiumFrame ----
 

@@ -59,6 +59,7 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   bool IsWindowRenderingDisabled() override { return windowless_; }
   void NotifyMoveOrResizeStarted() override {}
   void WasResized() override;
+  void WasHidden(bool hidden) override;
   void Invalidate(PaintElementType type) override;
   double GetZoomLevel() override;
   void SetZoomLevel(double zoomLevel) override;
@@ -70,6 +71,11 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   void ShowDevTools(const WindowInfo& windowInfo, RefPtr<Client> client,
                     const BrowserSettings& settings, const Point& inspectElementAt) override;
   void CloseDevTools() override;
+  bool DragTargetDragEnter(RefPtr<DragData> dragData, const MouseEvent& event,
+                           DragOperationsMask allowedOps) override;
+  void DragTargetDragOver(const MouseEvent& event, DragOperationsMask allowedOps) override;
+  void DragTargetDragLeave() override;
+  void DragTargetDrop(const MouseEvent& event) override;
 
   // For the instance.
   const std::string& target_id() const { return target_id_; }
@@ -110,6 +116,10 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   std::mutex mouse_mutex_;
   int mouse_x_ = -1, mouse_y_ = -1;  // where the page last saw the pointer
   std::string devtools_target_;
+  // The drag from another program now over the view (UI thread).
+  std::vector<std::string> drag_files_;
+  uint32_t drag_operations_ = 0;
+  bool dragging_ = false;
 };
 
 class ChromiumFrame : public Frame {

@@ -22,7 +22,9 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   TargetTracker::Options options;
   options.intercept_requests = true;
   options.prepare_page = [this](const PageInfo& page, std::function<void()> ready) {
-    bridge_->PreparePage(page, std::move(ready));
+    signals_->PreparePage(page, [this, page, ready = std::move(ready)]() mutable {
+      bridge_->PreparePage(page, std::move(ready));
+    });
   };
   tracker_ = std::make_unique<TargetTracker>(client_.get(), this, options);
   context_.instance = this;
@@ -36,6 +38,7 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   painter_ = std::make_unique<OffscreenPainter>(context_);
   bridge_ = std::make_unique<BridgeChannel>(context_);
   console_ = std::make_unique<PageConsole>(context_);
+  signals_ = std::make_unique<PageSignals>(context_);
   loads_ = std::make_unique<LoadEvents>(context_);
   lifecycle_ = std::make_unique<BrowserLifecycle>(context_, bridge_.get(), painter_.get(), actions_.get());
   decisions_ = std::make_unique<NavigationDecisions>(context_, lifecycle_.get(), actions_.get());
@@ -95,6 +98,7 @@ void ChromiumInstance::RegisterEventHandlers() {
   tracker_->RegisterHandlers();
   interceptor_->RegisterHandlers();
   console_->RegisterHandlers();
+  signals_->RegisterHandlers();
   bridge_->RegisterHandlers();
   painter_->RegisterHandlers();
   client_->OnDisconnected([this] { lifecycle_->CloseAll(); });

@@ -183,7 +183,7 @@ void X11Embedder::EventLoop() {
           XSetInputFocus(d, browser_window_, RevertToParent, CurrentTime);
           XAllowEvents(d, ReplayPointer, CurrentTime);
           XFlush(d);
-        } else if (e.type == ConfigureNotify && e.xconfigure.window == host_) {
+        } else if (e.type == ConfigureNotify && e.xconfigure.window == host_ && !hidden_) {
           XResizeWindow(d, browser_window_, e.xconfigure.width > 0 ? e.xconfigure.width : 1,
                         e.xconfigure.height > 0 ? e.xconfigure.height : 1);
           XFlush(d);
@@ -216,6 +216,23 @@ void X11Embedder::FitToHost() {
     XMoveResizeWindow(Dpy(display_), browser_window_, 0, 0, a.width, a.height);
     XFlush(Dpy(display_));
   }
+}
+
+void X11Embedder::SetHidden(bool hidden) {
+  if (!display_ || !browser_window_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  Display* d = Dpy(display_);
+  if (hidden) {
+    XUnmapWindow(d, browser_window_);
+  } else {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, host_, &a) && a.width > 0 && a.height > 0)
+      XMoveResizeWindow(d, browser_window_, 0, 0, a.width, a.height);
+    XMapWindow(d, browser_window_);
+  }
+  XFlush(d);
 }
 
 void X11Embedder::Stop() {

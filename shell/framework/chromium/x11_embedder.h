@@ -40,6 +40,10 @@ class X11Embedder {
   void Focus();
   // Matches the browser window to the host's current size.
   void FitToHost();
+  // Hidden, the browser window is unmapped (X has no empty windows: this is
+  // its "0 x 0"), and it no longer follows the host's size; shown again, it
+  // is mapped and fitted to the host.
+  void SetHidden(bool hidden);
   void Stop();
 
  private:
@@ -53,6 +57,7 @@ class X11Embedder {
   std::mutex mutex_;  // serialises Xlib calls from other threads with the event thread
   std::function<void()> destroyed_;
   std::atomic<bool> destroyed_reported_{false};
+  bool hidden_ = false;  // under mutex_
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
