@@ -219,7 +219,8 @@ void PageSignals::OnQuotaRequest(RefPtr<ChromiumBrowser> browser, const FrameInf
     Json::Value params;
     params["origin"] = origin;
     params["quotaSize"] = static_cast<double>(size);
-    client->Send("Storage.overrideQuotaForOrigin", params, std::string(), [tell_page, origin](const ProtocolReply& reply) {
+    // Asked on the page's session: the browser-wide session has no storage of its own to change.
+    client->Send("Storage.overrideQuotaForOrigin", params, browser->session_id(), [tell_page, origin](const ProtocolReply& reply) {
       if (!reply.ok) QLOG(ERROR) << "Storage quota of " << origin << " not set: " << reply.error_message;
       tell_page(reply.ok);
     });
