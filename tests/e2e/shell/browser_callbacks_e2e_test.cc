@@ -344,10 +344,15 @@ TEST_F(BrowserCallbacksE2eTest, StandardModeStatusTextNoMenuAndMinimise) {
 
 TEST_F(BrowserCallbacksE2eTest, DeveloperContextMenuAtThePointerRefreshes) {
   ASSERT_TRUE(Start("", true)) << Why();
+  // The page takes pointer input once it reports the link under the pointer.
+  const auto [linkX, linkY] = PagePoint(150, 50);
+  desktop_.MoveTo(linkX, linkY);
+  ASSERT_TRUE(Logged("Status Message: https://static.quorl.invalid/e2e/elsewhere.html")) << Why();
   const auto [pageX, pageY] = PagePoint(600, 400);
   desktop_.MoveTo(pageX, pageY);
   desktop_.Button(3, true);
   desktop_.Button(3, false);
+  ASSERT_TRUE(Logged("CM: \"probe contextmenu\"")) << Why();
   // The page's items (back, forward, a separator, reload), then the shell's two.
   ASSERT_TRUE(Logged("Context menu shown with 6 items")) << Why();
   Window menu = 0;
