@@ -35,7 +35,10 @@ bool LinuxCefClient::RunContextMenu(framework::RefPtr<framework::Browser> browse
     }
     QAction* action = menu->addAction(QString::fromStdString(item.label));
     const int id = item.commandId;
-    QObject::connect(action, &QAction::triggered, menu, [callback, id] { callback->Continue(id, 0); });
+    QObject::connect(action, &QAction::triggered, menu, [callback, id] {
+      QLOG(INFO) << "Context menu item chosen: " << id;
+      callback->Continue(id, 0);
+    });
   }
   // A menu closes before its chosen item reports: "nothing chosen" waits a turn.
   QObject::connect(menu, &QMenu::aboutToHide, menu, [callback] {

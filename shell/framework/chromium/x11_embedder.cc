@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -38,7 +39,9 @@ long WindowPid(Display* d, Window w) {
   return pid;
 }
 
-bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid) {
+bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid,
+             const std::vector<unsigned long>& skip = {}) {
+  if (std::find(skip.begin(), skip.end(), w) != skip.end()) return false;
   XClassHint hint{};
   if (!XGetClassHint(d, w, &hint)) return false;
   bool class_ok = (hint.res_class && wm_class == hint.res_class) ||
@@ -52,16 +55,20 @@ bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid) {
 }
 
 // Searches the tree under |w| (top-levels, and clients inside window-manager frames).
-Window Search(Display* d, Window w, const std::string& wm_class, pid_t pid, int depth) {
+Window Search(Display* d, Window w, const std::string& wm_class, pid_t pid, int depth,
+              const std::vector<unsigned long>& skip = {}, std::vector<unsigned long>* all = nullptr) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
   Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    if (Matches(d, children[i], wm_class, pid))
+  for (unsigned i = 0; i < count && (!found || all); ++i) {
+    if (Matches(d, children[i], wm_class, pid, skip)) {
       found = children[i];
-    else if (depth < 2)
-      found = Search(d, children[i], wm_class, pid, depth + 1);
+      if (all) all->push_back(found);
+    } else if (depth < 2) {
+      Window below = Search(d, children[i], wm_class, pid, depth + 1, skip, all);
+      if (below) found = below;
+    }
   }
   if (children) XFree(children);
   return found;
@@ -93,8 +100,18 @@ void X11Embedder::SetDestroyedCallback(std::function<void()> callback) {
   destroyed_ = std::move(callback);
 }
 
+std::vector<unsigned long> X11Embedder::FindBrowserWindows(const std::string& wm_class, pid_t pid) {
+  std::vector<unsigned long> windows;
+  XSetErrorHandler(IgnoreXErrors);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return windows;
+  Search(d, DefaultRootWindow(d), wm_class, pid, 0, {}, &windows);
+  XCloseDisplay(d);
+  return windows;
+}
+
 bool X11Embedder::Embed(unsigned long host, const std::string& wm_class, pid_t pid,
-                        int timeout_ms) {
+                        int timeout_ms, const std::vector<unsigned long>& skip) {
   XSetErrorHandler(IgnoreXErrors);
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
@@ -113,7 +130,7 @@ bool X11Embedder::Embed(unsigned long host, const std::string& wm_class, pid_t p
   // Watch for new windows before searching, so none is missed in between.
   XSelectInput(d, root, SubstructureNotifyMask | PropertyChangeMask);
   XSync(d, False);
-  Window w = Search(d, root, wm_class, pid, 0);
+  Window w = Search(d, root, wm_class, pid, 0, skip);
   while (!w) {
     if (!WaitForEvents(d, deadline)) break;
     while (XPending(d)) {
@@ -125,7 +142,8 @@ bool X11Embedder::Embed(unsigned long host, const std::string& wm_class, pid_t p
       if (e.type == ReparentNotify) candidate = e.xreparent.window;
       if (candidate) XSelectInput(d, candidate, PropertyChangeMask | SubstructureNotifyMask);
       if (e.type == PropertyNotify) candidate = e.xproperty.window;
-      if (candidate && !w) w = Matches(d, candidate, wm_class, pid) ? candidate : Search(d, candidate, wm_class, pid, 1);
+      if (candidate && !w)
+        w = Matches(d, candidate, wm_class, pid, skip) ? candidate : Search(d, candidate, wm_class, pid, 1, skip);
     }
   }
   XSelectInput(d, root, NoEventMask);

@@ -53,6 +53,7 @@ class Desktop {
   }
   bool ok() const { return display_ != nullptr; }
   Window root() const { return DefaultRootWindow(display_); }
+  int ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
 
   // The first window below `from` (itself included) that satisfies `match`.
   Window Find(Window from, const std::function<bool(Window)>& match) {
@@ -342,7 +343,8 @@ TEST_F(BrowserCallbacksE2eTest, StandardModeStatusTextNoMenuAndMinimise) {
   }));
 }
 
-TEST_F(BrowserCallbacksE2eTest, DeveloperContextMenuAtThePointerRefreshes) {
+TEST_F(BrowserCallbacksE2eTest, DeveloperContextMenuRefreshesAndOpensTheTools) {
+  profile_->preferences().SetBool(preferences::kSettingsSection, preferences::kUseBuiltInDevTools, true);
   ASSERT_TRUE(Start("", true)) << Why();
   // The page takes pointer input once it reports the link under the pointer.
   const auto [linkX, linkY] = PagePoint(150, 50);
@@ -367,6 +369,40 @@ TEST_F(BrowserCallbacksE2eTest, DeveloperContextMenuAtThePointerRefreshes) {
   desktop_.Key("Return");
   EXPECT_TRUE(WaitForLog(Log(), "CM: \"probe loaded\"", shell_.get(), 30s, 2)) << Why();
   EXPECT_TRUE(Eventually([&] { return desktop_.PopupOf(shell_->pid()) == 0; }));
+
+  // "Open Dev Tools URL" (the last item) with the built-in tools: their own
+  // window on the screen, titled "Dev Tools", showing a browser window.
+  // The reloaded page takes pointer input once it reports the link again.
+  int wiggle = 0;
+  ASSERT_TRUE(Eventually([&] {
+    if (wiggle++ % 2) {
+      desktop_.MoveTo(pageX, pageY);
+    } else {
+      desktop_.MoveTo(linkX + wiggle % 7, linkY);
+    }
+    return Lines("Status Message: https://static.quorl.invalid/e2e/elsewhere.html") >= 2;
+  })) << Why();
+  desktop_.MoveTo(pageX, pageY);
+  desktop_.Button(3, true);
+  desktop_.Button(3, false);
+  ASSERT_TRUE(WaitForLog(Log(), "Context menu shown with 6 items", shell_.get(), 30s, 2)) << Why();
+  ASSERT_TRUE(Eventually([&] { return desktop_.PopupOf(shell_->pid()) != 0; }));
+  desktop_.Key("Up");
+  desktop_.Key("Return");
+  Window tools = 0;
+  Window toolsBrowser = 0;
+  EXPECT_TRUE(Eventually([&] {
+    tools = desktop_.Find(desktop_.root(), [&](Window w) { return desktop_.Viewable(w) && desktop_.Title(w) == "Dev Tools"; });
+    toolsBrowser = tools ? desktop_.BrowserWindow(tools) : 0;
+    return desktop_.Viewable(toolsBrowser);
+  })) << Why();
+  if (tools) {
+    const XWindowAttributes a = desktop_.Attributes(tools);
+    const auto [x, y] = desktop_.OnScreen(tools, 0, 0);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + a.width, desktop_.ScreenWidth());
+  }
 }
 
 }  // namespace
