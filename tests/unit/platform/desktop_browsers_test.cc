@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "shell/cef_objects/preview_manager.h"
 #include "shell/linux/desktop_browsers.h"
@@ -195,6 +197,25 @@ TEST(DesktopBrowsersTest, PreviewListShowsTheBrowsersTheDesktopKnows) {
   EXPECT_EQ(command, "\"" + flatpakChromium + "\"");
   access->CloseKey(key);
   EXPECT_FALSE(access->QueryDefaultValue(key, "", &command));
+}
+
+TEST(DesktopBrowsersTest, DefaultBrowserOpensAddresses) {
+  FakeDesktop desktop;
+  // The default browser writes the address it was given next to itself.
+  const std::string reported = desktop.Path("opened");
+  const std::string browser = desktop.Path("bin/vivaldi");
+  test_support::WriteFile(browser, "#!/bin/sh\nprintf '%s' \"$1\" > '" + reported + ".part' && mv '" + reported +
+                                       ".part' '" + reported + "'\n");
+  chmod(browser.c_str(), 0755);
+  desktop.Entry("usr/applications", "vivaldi.desktop", "Exec=vivaldi %U\n");
+  desktop.DefaultBrowser("mimeapps.list", "vivaldi.desktop");
+  auto manager = desktop.Manager();
+  ASSERT_EQ(manager->LaunchInDefaultBrowser("http://localhost:9222"), cef_objects::kPreviewLaunched);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(reported) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(test_support::ReadFile(reported), "http://localhost:9222");
 }
 
 TEST(DesktopBrowsersTest, FoldersFollowTheDesktopSettings) {
