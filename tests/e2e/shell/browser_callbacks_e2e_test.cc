@@ -47,7 +47,11 @@ bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds de
 // One connection to the test's X display, with the queries the tests need.
 class Desktop {
  public:
-  Desktop() : display_(XOpenDisplay(nullptr)) {}
+  // Windows come and go while the tests look at them (menus, Chromium's own):
+  // a query of one that just went answers nothing instead of ending the test.
+  Desktop() : display_(XOpenDisplay(nullptr)) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~Desktop() {
     if (display_) XCloseDisplay(display_);
   }
