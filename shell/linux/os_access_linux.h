@@ -1,5 +1,5 @@
 // The operating-system access of the preview manager on Linux. The settings
-// the design reads from the registry come from the desktop: the browser
+// Windows keeps in the registry come from the desktop: the browser
 // command of a client ("SOFTWARE\\Clients\\StartMenuInternet\\<client>\\shell\\open\\command")
 // is the program of its desktop entry (the user's folders for the current-user
 // root, the system's for the machine root), and the default value of

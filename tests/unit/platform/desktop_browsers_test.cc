@@ -148,7 +148,7 @@ TEST(DesktopBrowsersTest, PreviewListShowsTheBrowsersTheDesktopKnows) {
   auto manager = desktop.Manager();
   std::string list;
   ASSERT_TRUE(manager->GetBrowserList(&list));
-  EXPECT_EQ(list, "\"chromium\",\"firefox\",\"strata\"");  // the design's format and name order
+  EXPECT_EQ(list, "\"chromium\",\"firefox\",\"strata\"");  // quoted names in name order
   EXPECT_EQ(manager->GetBrowserExecutable("chromium"), flatpakChromium);
   EXPECT_EQ(manager->GetBrowserExecutable("strata"), strata);
 
