@@ -85,7 +85,7 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   // True the first time; the close callbacks run once.
   bool MarkClosed() { return !closed_.exchange(true); }
   bool MarkCloseRequested() { return !close_requested_.exchange(true); }
-  void set_embedder(std::unique_ptr<X11Embedder> embedder);
+  void set_embedder(std::shared_ptr<X11Embedder> embedder);
   X11Embedder* embedder() const { return embedder_.get(); }
   void set_zoom_script(const std::string& id) { zoom_script_id_ = id; }
   // The page bridge is installed in this browser's page (and nowhere else).
@@ -110,7 +110,7 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   std::mutex zoom_mutex_;
   double zoom_level_ = 0;
   std::string zoom_script_id_;
-  std::unique_ptr<X11Embedder> embedder_;
+  std::shared_ptr<X11Embedder> embedder_;
   std::mutex mouse_mutex_;
   int mouse_x_ = -1, mouse_y_ = -1;  // where the page last saw the pointer
   std::string devtools_target_;
