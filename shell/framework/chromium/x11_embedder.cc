@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "shell/core/logging.h"
@@ -22,6 +24,26 @@ using Clock = std::chrono::steady_clock;
 Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Browser windows some embedder of this process has taken: a later search
+// (another browser of the same class and process) must not take them again.
+std::mutex g_claimed_mutex;
+std::set<Window> g_claimed;
+
+bool IsClaimed(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  return g_claimed.count(w) != 0;
+}
+
+bool Claim(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  return g_claimed.insert(w).second;
+}
+
+void Release(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  g_claimed.erase(w);
+}
 
 long WindowPid(Display* d, Window w) {
   Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
@@ -39,6 +61,7 @@ long WindowPid(Display* d, Window w) {
 }
 
 bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid) {
+  if (IsClaimed(w)) return false;
   XClassHint hint{};
   if (!XGetClassHint(d, w, &hint)) return false;
   bool class_ok = (hint.res_class && wm_class == hint.res_class) ||
@@ -48,7 +71,8 @@ bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid) {
   if (!class_ok || WindowPid(d, w) != pid) return false;
   XWindowAttributes attributes;
   // A hidden InputOnly window carries the same class; only the real one counts.
-  return XGetWindowAttributes(d, w, &attributes) && attributes.c_class == InputOutput;
+  return XGetWindowAttributes(d, w, &attributes) && attributes.c_class == InputOutput &&
+         Claim(w);
 }
 
 // Searches the tree under |w| (top-levels, and clients inside window-manager frames).
@@ -228,6 +252,8 @@ void X11Embedder::Stop() {
   wake_fd_ = -1;
   if (display_) XCloseDisplay(Dpy(display_));
   display_ = nullptr;
+  if (browser_window_) Release(browser_window_);
+  browser_window_ = 0;
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
