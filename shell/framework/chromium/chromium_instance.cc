@@ -130,9 +130,10 @@ void ChromiumInstance::OnPageCrashed(const PageInfo& page, const std::string& st
 
 void ChromiumInstance::OnFrameNavigated(const FrameInfo& frame, bool error_page, const std::string&) {
   RefPtr<ChromiumBrowser> browser = browsers_.Find(frame.browser_id);
-  if (browser)
+  if (browser) {
     loads_->OnFrameNavigated(browser, frame, error_page);
-  else
+    if (frame.is_main && !error_page) decisions_->OnMainFrameCommitted(browser, frame);
+  } else
     decisions_->OnUndecidedPageNavigated(frame);
 }
 
