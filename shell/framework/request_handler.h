@@ -27,6 +27,13 @@ class AllowCertificateErrorCallback : public virtual RefCounted {
   virtual void Continue(bool allow) = 0;
 };
 
+// Answers a request for credentials. The first call counts.
+class AuthCallback : public virtual RefCounted {
+ public:
+  virtual void Continue(const std::string& username, const std::string& password) = 0;
+  virtual void Cancel() = 0;
+};
+
 class RequestHandler : public virtual RefCounted {
  public:
   // UI thread, before a frame navigates (main frame or sub-frame). Return
@@ -46,6 +53,14 @@ class RequestHandler : public virtual RefCounted {
   // false leaves the request to the framework, which denies it.
   virtual bool OnQuotaRequest(RefPtr<Browser> browser, const std::string& originUrl,
                               int64_t newSize, RefPtr<QuotaCallback> callback) {
+    return false;
+  }
+  // IO thread, when a server or a proxy asks for credentials. Return true and
+  // answer through the callback; false cancels the request (no login prompt
+  // is ever shown).
+  virtual bool GetAuthCredentials(RefPtr<Browser> browser, const std::string& originUrl, bool isProxy,
+                                  const std::string& host, int port, const std::string& realm,
+                                  const std::string& scheme, RefPtr<AuthCallback> callback) {
     return false;
   }
   // UI thread. Return true and answer through the callback to decide;

@@ -10,22 +10,12 @@ void BridgeChannel::RegisterHandlers() {
                       [this](const std::string& s, const Json::Value& p) { OnBindingCalled(s, p); });
 }
 
-void BridgeChannel::PreparePage(const PageInfo& page, std::function<void()> ready) {
-  if (!context_.settings->headless && context_.bridge_source && context_.bridge_source->bridge())
-    Install(page.session_id, std::move(ready));
-  else
-    ready();
-}
-
 void BridgeChannel::EnsureForBrowser(RefPtr<ChromiumBrowser> browser, std::function<void()> done) {
-  const bool had_bridge = static_cast<bool>(context_.bridge_source->bridge());
-  context_.bridge_source->EnsureBridge(browser, [this, browser, done, had_bridge] {
-    // Pages attached before the description get it now; their next document has it.
-    if (!had_bridge)
-      Install(browser->session_id(), done);
-    else
-      done();
-  });
+  // Only this browser's page gets the binding and the script: pop-ups, pages
+  // the shell did not make and the developer tools never see the bridge.
+  browser->set_bridged();
+  context_.bridge_source->EnsureBridge(
+      browser, [this, browser, done] { Install(browser->session_id(), done); });
 }
 
 void BridgeChannel::Install(const std::string& session_id, std::function<void()> done) {
@@ -51,12 +41,13 @@ void BridgeChannel::OnBindingCalled(const std::string& session, const Json::Valu
       context_.bridge_source ? context_.bridge_source->bridge() : nullptr;
   if (!bridge || params["name"].asString() != bridge->binding_name()) return;
   RefPtr<ChromiumBrowser> browser = context_.BrowserForSession(session);
-  // Only the main frame's document of a page may call (the script hides the
-  // binding from every other frame; this checks again).
-  if (!browser || browser->session_id() != session ||
+  // Only the main frame's document of the browser that holds the bridge may
+  // call (the binding exists nowhere else and the script hides it from
+  // sub-frames; this checks again).
+  if (!browser || !browser->bridged() || browser->session_id() != session ||
       context_.tracker->FrameOfContext(session, params["executionContextId"].asInt()) !=
           browser->target_id()) {
-    QLOG(WARNING) << "Page bridge call from outside a main frame ignored";
+    QLOG(WARNING) << "Page bridge call from outside the bridged browser's main frame ignored";
     return;
   }
   std::string payload = params["payload"].asString();

@@ -18,10 +18,9 @@ class BridgeChannel {
   explicit BridgeChannel(const InstanceContext& context) : context_(context) {}
 
   void RegisterHandlers();
-  // Set-up of a new page session; |ready| lets the page run (IO thread).
-  void PreparePage(const PageInfo& page, std::function<void()> ready);
   // Once a browser is adopted: has the bridge described (with this browser when
-  // it is the first) and installed, then runs |done| (IO thread).
+  // it is the first) and installed in this browser's page only, then runs
+  // |done| (IO thread). The page is running by then, so the replies come.
   void EnsureForBrowser(RefPtr<ChromiumBrowser> browser, std::function<void()> done);
 
  private:

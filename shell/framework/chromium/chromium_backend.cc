@@ -196,8 +196,9 @@ std::shared_ptr<const BridgeScript> ChromiumBackend::bridge() {
 void ChromiumBackend::EnsureBridge(RefPtr<ChromiumBrowser> browser, std::function<void()> then) {
   RefPtr<RenderProcessHandler> handler;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (bridge_ || !render_handler_) {
+      lock.unlock();  // |then| may ask for the bridge
       then();
       return;
     }

@@ -27,7 +27,7 @@ ChromiumBrowser::ChromiumBrowser(ChromiumInstance* instance, int browser_id, std
 
 ChromiumBrowser::~ChromiumBrowser() = default;  // the tools window (if any) closes with it
 
-void ChromiumBrowser::set_embedder(std::unique_ptr<X11Embedder> embedder) {
+void ChromiumBrowser::set_embedder(std::shared_ptr<X11Embedder> embedder) {
   embedder_ = std::move(embedder);
 }
 

@@ -93,13 +93,16 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   // The tools window goes with it.
   bool MarkClosed();
   bool MarkCloseRequested() { return !close_requested_.exchange(true); }
-  void set_embedder(std::unique_ptr<X11Embedder> embedder);
+  void set_embedder(std::shared_ptr<X11Embedder> embedder);
   X11Embedder* embedder() const { return embedder_.get(); }
   // The developer tools window: Begin is false while one is open or opening
   // (and raises the open one); Set hands over the window and its target (null: none).
   bool BeginDevTools();
   void SetDevTools(std::unique_ptr<DevToolsWindow> window, const std::string& target_id);
   void set_zoom_script(const std::string& id) { zoom_script_id_ = id; }
+  // The page bridge is installed in this browser's page (and nowhere else).
+  void set_bridged() { bridged_ = true; }
+  bool bridged() const { return bridged_; }
   const std::string& zoom_script() const { return zoom_script_id_; }
 
  private:
@@ -115,10 +118,11 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   std::atomic<bool> can_go_forward_{false};
   std::atomic<bool> closed_{false};
   std::atomic<bool> close_requested_{false};
+  std::atomic<bool> bridged_{false};
   std::mutex zoom_mutex_;
   double zoom_level_ = 0;
   std::string zoom_script_id_;
-  std::unique_ptr<X11Embedder> embedder_;
+  std::shared_ptr<X11Embedder> embedder_;
   std::mutex mouse_mutex_;
   int mouse_x_ = -1, mouse_y_ = -1;  // where the page last saw the pointer
   std::mutex devtools_mutex_;

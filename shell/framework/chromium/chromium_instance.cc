@@ -19,13 +19,10 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   client_ = std::make_unique<ProtocolClient>(
       [](std::function<void()> task) { return PostTask(TID_IO, std::move(task)); },
       [] { return CurrentlyOn(TID_IO); });
+  // New pages run as soon as their session is set up: nothing is added to a
+  // paused page that would need its reply first.
   TargetTracker::Options options;
   options.intercept_requests = true;
-  options.prepare_page = [this](const PageInfo& page, std::function<void()> ready) {
-    signals_->PreparePage(page, [this, page, ready = std::move(ready)]() mutable {
-      bridge_->PreparePage(page, std::move(ready));
-    });
-  };
   tracker_ = std::make_unique<TargetTracker>(client_.get(), this, options);
   context_.instance = this;
   context_.bridge_source = bridge_source;
@@ -39,6 +36,7 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   bridge_ = std::make_unique<BridgeChannel>(context_);
   console_ = std::make_unique<PageConsole>(context_);
   signals_ = std::make_unique<PageSignals>(context_);
+  prompts_ = std::make_unique<CredentialPrompts>(context_);
   loads_ = std::make_unique<LoadEvents>(context_);
   lifecycle_ = std::make_unique<BrowserLifecycle>(context_, bridge_.get(), painter_.get(), actions_.get());
   decisions_ = std::make_unique<NavigationDecisions>(context_, lifecycle_.get(), actions_.get());
@@ -99,6 +97,7 @@ void ChromiumInstance::RegisterEventHandlers() {
   interceptor_->RegisterHandlers();
   console_->RegisterHandlers();
   signals_->RegisterHandlers();
+  prompts_->RegisterHandlers();
   bridge_->RegisterHandlers();
   painter_->RegisterHandlers();
   client_->OnDisconnected([this] { lifecycle_->CloseAll(); });
@@ -120,7 +119,11 @@ RefPtr<ChromiumBrowser> ChromiumInstance::CreateBrowser(const WindowInfo& window
 
 // ---- target events, routed to the part that owns them ----
 
-void ChromiumInstance::OnPageAttached(const PageInfo& page) { lifecycle_->OnPageAttached(page); }
+void ChromiumInstance::OnPageAttached(const PageInfo& page) {
+  // Before anything navigates the page: its next documents report to the shell.
+  signals_->Install(page);
+  lifecycle_->OnPageAttached(page);
+}
 
 void ChromiumInstance::OnPageDetached(const PageInfo& page) {
   decisions_->OnPageDetached(page);
@@ -133,9 +136,10 @@ void ChromiumInstance::OnPageCrashed(const PageInfo& page, const std::string& st
 
 void ChromiumInstance::OnFrameNavigated(const FrameInfo& frame, bool error_page, const std::string&) {
   RefPtr<ChromiumBrowser> browser = browsers_.Find(frame.browser_id);
-  if (browser)
+  if (browser) {
     loads_->OnFrameNavigated(browser, frame, error_page);
-  else
+    if (frame.is_main && !error_page) decisions_->OnMainFrameCommitted(browser, frame);
+  } else
     decisions_->OnUndecidedPageNavigated(frame);
 }
 

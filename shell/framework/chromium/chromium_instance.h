@@ -13,6 +13,7 @@
 #include "shell/framework/chromium/browser_lifecycle.h"
 #include "shell/framework/chromium/chromium_browser.h"
 #include "shell/framework/chromium/chromium_process.h"
+#include "shell/framework/chromium/credential_prompts.h"
 #include "shell/framework/chromium/instance_context.h"
 #include "shell/framework/chromium/load_events.h"
 #include "shell/framework/chromium/local_network_permission.h"
@@ -101,6 +102,7 @@ class ChromiumInstance : public TargetTracker::Observer {
   std::unique_ptr<BridgeChannel> bridge_;
   std::unique_ptr<PageConsole> console_;
   std::unique_ptr<PageSignals> signals_;
+  std::unique_ptr<CredentialPrompts> prompts_;
   std::unique_ptr<LoadEvents> loads_;
   std::unique_ptr<BrowserLifecycle> lifecycle_;
   std::unique_ptr<NavigationDecisions> decisions_;

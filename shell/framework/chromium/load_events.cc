@@ -72,16 +72,15 @@ void LoadEvents::OnFrameNavigated(RefPtr<ChromiumBrowser> browser, const FrameIn
   RefPtr<Frame> frame_object = MakeFrame(browser, frame);
   const std::string url = frame.url;
   const bool main = frame.is_main;
-  PostTask(TID_UI, [browser, frame_object, url, main, error_page] {
+  PostTask(TID_UI, [browser, frame_object, url, main] {
     RefPtr<Client> client = browser->GetClient();
     if (!client || browser->closed()) return;
     if (main) {
       if (RefPtr<DisplayHandler> display = client->GetDisplayHandler())
         display->OnAddressChange(browser, frame_object, url);
     }
-    if (!error_page) {
-      if (RefPtr<LoadHandler> load = client->GetLoadHandler()) load->OnLoadStart(browser, frame_object);
-    }
+    // An error page is a load too: whatever the frame showed before is gone.
+    if (RefPtr<LoadHandler> load = client->GetLoadHandler()) load->OnLoadStart(browser, frame_object);
   });
   if (main) RefreshHistory(browser);
 }
@@ -126,25 +125,30 @@ void LoadEvents::OnFrameStoppedLoading(const FrameInfo& frame) {
       if (failed)
         load->OnLoadError(browser, frame_object, static_cast<ErrorCode>(code), text, failed_url);
       else
-        load->OnLoadEnd(browser, frame_object, 200);
+        load->OnLoadEnd(browser, frame_object, code);
       if (main) load->OnLoadingStateChange(browser, false, browser->CanGoBack(), browser->CanGoForward());
     });
   };
-  if (!error_frames_.count(frame.frame_id)) {
-    finish(false, 0, std::string(), std::string());
-    return;
-  }
-  // The error page names the network error it shows.
+  const bool error_page = error_frames_.count(frame.frame_id) > 0;
+  // The document's HTTP status (0 for documents that came from no HTTP
+  // answer), or the network error an error page shows.
   Json::Value params;
   params["expression"] =
-      "(window.loadTimeData && loadTimeData.data_ && loadTimeData.data_.errorCode) || ''";
+      error_page
+          ? "(window.loadTimeData && loadTimeData.data_ && loadTimeData.data_.errorCode) || ''"
+          : "((performance.getEntriesByType('navigation')[0] || {}).responseStatus) || 0";
   params["returnByValue"] = true;
   int context = context_.tracker->DefaultContext(frame.frame_id);
   if (context) params["contextId"] = context;
   std::string failed_url = frame.url;
   context_.client->Send("Runtime.evaluate", params, frame.session_id,
-                        [finish, failed_url](const ProtocolReply& reply) {
-                          std::string name = reply.result["result"]["value"].asString();
+                        [finish, failed_url, error_page](const ProtocolReply& reply) {
+                          const Json::Value& value = reply.result["result"]["value"];
+                          if (!error_page) {
+                            finish(false, value.isInt() ? value.asInt() : 0, std::string(), std::string());
+                            return;
+                          }
+                          std::string name = value.asString();
                           if (name.empty()) name = "ERR_FAILED";
                           finish(true, NetErrorCode(name), "net::" + name, failed_url);
                         });

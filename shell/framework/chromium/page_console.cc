@@ -1,5 +1,6 @@
 #include "shell/framework/chromium/page_console.h"
 
+#include <optional>
 #include <vector>
 
 #include "shell/framework/task.h"
@@ -64,9 +65,11 @@ void PageConsole::OnExceptionThrown(const std::string& session, const Json::Valu
   RefPtr<RenderProcessHandler> renderer =
       context_.bridge_source ? context_.bridge_source->render_handler() : nullptr;
   if (!renderer || context_.settings->headless) return;
-  std::string frame_id =
-      context_.tracker->FrameOfContext(session, details["executionContextId"].asInt());
-  if (frame_id != browser->target_id()) return;  // main frame only
+  // Every frame's exceptions reach the application, each with its own frame.
+  std::optional<FrameInfo> frame_info = context_.tracker->FindFrame(
+      context_.tracker->FrameOfContext(session, details["executionContextId"].asInt()));
+  RefPtr<Frame> frame = frame_info ? MakeFrame(browser, *frame_info) : browser->GetMainFrame();
+  if (!frame) return;
   std::vector<RefPtr<V8StackFrame>> frames;
   for (const Json::Value& f : details["stackTrace"]["callFrames"]) {
     frames.push_back(V8StackFrame::Create(f["functionName"].asString(), f["url"].asString(),
@@ -74,8 +77,7 @@ void PageConsole::OnExceptionThrown(const std::string& session, const Json::Valu
   }
   RefPtr<V8Exception> exception = V8Exception::Create(message, source, line, column);
   RefPtr<V8StackTrace> stack = V8StackTrace::Create(std::move(frames));
-  PostTask(TID_RENDERER, [renderer, browser, exception, stack] {
-    RefPtr<Frame> frame = browser->GetMainFrame();
+  PostTask(TID_RENDERER, [renderer, browser, frame, exception, stack] {
     renderer->OnUncaughtException(browser, frame, V8Context::Create(browser, frame), exception, stack);
   });
 }

@@ -1,6 +1,6 @@
 // Console messages and uncaught exceptions of pages: both reach the client's
-// display handler; the main frame's exceptions also reach the application's
-// render-process handler with their stack.
+// display handler; exceptions of every frame also reach the application's
+// render-process handler with their frame and stack.
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_PAGE_CONSOLE_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_PAGE_CONSOLE_H_
 

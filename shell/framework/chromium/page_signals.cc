@@ -151,20 +151,16 @@ void PageSignals::RegisterHandlers() {
                       [this](const std::string&, const Json::Value& p) { OnTargetInfoChanged(p); });
 }
 
-void PageSignals::PreparePage(const PageInfo& page, std::function<void()> ready) {
-  if (context_.settings->headless) {
-    ready();
-    return;
-  }
+void PageSignals::Install(const PageInfo& page) {
+  if (context_.settings->headless) return;
   Json::Value binding;
   binding["name"] = binding_name_;
   context_.client->Send("Runtime.addBinding", binding, page.session_id);
   Json::Value script;
   script["source"] = PageSignalsScript(binding_name_, answer_name_);
   context_.client->Send("Page.addScriptToEvaluateOnNewDocument", script, page.session_id,
-                        [ready](const ProtocolReply& reply) {
+                        [](const ProtocolReply& reply) {
                           if (!reply.ok) QLOG(ERROR) << "Page signals not installed: " << reply.error_message;
-                          ready();
                         });
 }
 

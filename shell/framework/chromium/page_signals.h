@@ -39,8 +39,9 @@ class PageSignals {
   explicit PageSignals(const InstanceContext& context);
 
   void RegisterHandlers();
-  // Installs the script in a windowed page before it runs (IO thread).
-  void PreparePage(const PageInfo& page, std::function<void()> ready);
+  // Installs the script in a windowed page (IO thread); commands sent later
+  // on the page's session (its navigation) find it in place.
+  void Install(const PageInfo& page);
 
  private:
   void OnBindingCalled(const std::string& session, const Json::Value& params);

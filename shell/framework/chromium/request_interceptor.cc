@@ -177,10 +177,12 @@ void RequestInterceptor::AfterBrowse(const std::string& session, const std::stri
                                      const FrameInfo& frame, RefPtr<Request> request) {
   const std::string url = request->GetURL();
   const std::string origin = request->GetHeaderByName("Origin");
-  const bool cross_origin = !origin.empty() && origin != "null" && origin != OriginOf(url) &&
-                            delegate_->IsCrossOriginAllowed(origin, url);
-  if (request->GetMethod() == "OPTIONS" && cross_origin &&
-      !request->GetHeaderByName("Access-Control-Request-Method").empty()) {
+  // "null" (sandboxed frames, data: documents) is a foreign origin like any other.
+  const bool foreign = !origin.empty() && origin != OriginOf(url);
+  const bool allowed = foreign && origin != "null" && delegate_->IsCrossOriginAllowed(origin, url);
+  const bool preflight = request->GetMethod() == "OPTIONS" && foreign &&
+                         !request->GetHeaderByName("Access-Control-Request-Method").empty();
+  if (preflight && allowed) {
     HeaderList allow = {
         {"Access-Control-Allow-Origin", origin},
         {"Access-Control-Allow-Credentials", "true"},
@@ -198,8 +200,17 @@ void RequestInterceptor::AfterBrowse(const std::string& session, const std::stri
     ContinueRequest(session, request_id);
     return;
   }
+  // A preflight, or a request from an origin the whitelist does not allow,
+  // never reaches the handler (it would run the operation even though the
+  // page could not read the answer); the unused handler is dropped.
+  if (preflight || (foreign && !allowed)) {
+    QLOG(WARNING) << (preflight ? "Cross-origin preflight" : "Cross-origin request") << " from "
+                  << origin << " refused: " << url;
+    AnswerEmpty(session, request_id, 403, HeaderList{{"Vary", "Origin"}});
+    return;
+  }
   HeaderList extra;
-  if (cross_origin) {
+  if (allowed) {
     extra.emplace_back("Access-Control-Allow-Origin", origin);
     extra.emplace_back("Access-Control-Allow-Credentials", "true");
     extra.emplace_back("Vary", "Origin");

@@ -2,6 +2,8 @@
 // application's decisions: pop-ups on their first document request, navigations
 // (cancelled ones answered with an empty 204 so the page stays as it was),
 // cross-origin preflights for whitelisted origins, and resource handlers.
+// A handler never sees a preflight or a request from an origin the whitelist
+// does not allow: those are refused (403) before it runs.
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_REQUEST_INTERCEPTOR_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_REQUEST_INTERCEPTOR_H_
 

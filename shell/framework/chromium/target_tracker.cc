@@ -74,8 +74,16 @@ void TargetTracker::PrepareSession(const std::string& session_id, bool is_page,
     pattern["urlPattern"] = "*";
     pattern["requestStage"] = "Request";
     fetch["patterns"].append(pattern);
+    // Authentication challenges come to the shell, never to a login prompt.
+    fetch["handleAuthRequests"] = true;
     client_->Send("Fetch.enable", fetch, session_id);
   }
+  // Certificate errors come to the shell, never to an interstitial the user
+  // could click through.
+  client_->Send("Security.enable", Json::Value(), session_id);
+  Json::Value override_errors;
+  override_errors["override"] = true;
+  client_->Send("Security.setOverrideCertificateErrors", override_errors, session_id);
   // Cross-origin iframes (and their pop-ups) are separate targets inside this one.
   Json::Value attach;
   attach["autoAttach"] = true;
@@ -112,13 +120,9 @@ void TargetTracker::OnAttached(const std::string& parent_session, const Json::Va
     // The owner learns of the page once it runs and its session is ready:
     // commands such as a navigation sent earlier confuse the session.
     PrepareSession(session_id, true, [this, page] { observer_->OnPageAttached(page); });
-    auto run = [this, session_id] {
-      client_->Send("Runtime.runIfWaitingForDebugger", Json::Value(), session_id);
-    };
-    if (options_.prepare_page)
-      options_.prepare_page(page, run);
-    else
-      run();
+    // Let it run now: a paused page answers some commands only once it runs,
+    // so nothing here may wait on such a reply first.
+    client_->Send("Runtime.runIfWaitingForDebugger", Json::Value(), session_id);
     return;
   }
   if (type == "iframe") {

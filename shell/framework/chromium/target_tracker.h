@@ -3,9 +3,8 @@
 //
 // Every page, pop-up and cross-origin iframe is attached automatically (flat
 // sessions, paused until set up); each session is prepared (domains enabled,
-// interception on, nested auto-attach, extra set-up from the owner) before it is
-// let run. Runs on the protocol client's dispatch thread; lookups are safe from
-// any thread.
+// interception on, nested auto-attach) before it is let run. Runs on the
+// protocol client's dispatch thread; lookups are safe from any thread.
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_TARGET_TRACKER_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_TARGET_TRACKER_H_
 
@@ -64,9 +63,6 @@ class TargetTracker {
 
   struct Options {
     bool intercept_requests = true;
-    // Extra commands for a new page session (the page bridge's binding and
-    // document script); the page runs once |ready| is called. Dispatch thread.
-    std::function<void(const PageInfo& page, std::function<void()> ready)> prepare_page;
   };
 
   TargetTracker(ProtocolClient* client, Observer* observer, Options options);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "shell/core/logging.h"
@@ -23,6 +25,26 @@ using Clock = std::chrono::steady_clock;
 Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Browser windows some embedder of this process has taken: a later search
+// (another browser of the same class and process) must not take them again.
+std::mutex g_claimed_mutex;
+std::set<Window> g_claimed;
+
+bool IsClaimed(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  return g_claimed.count(w) != 0;
+}
+
+bool Claim(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  return g_claimed.insert(w).second;
+}
+
+void Release(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  g_claimed.erase(w);
+}
 
 long WindowPid(Display* d, Window w) {
   Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
@@ -39,9 +61,10 @@ long WindowPid(Display* d, Window w) {
   return pid;
 }
 
+// With |claim|, a match is taken for the caller (false when another took it first).
 bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid,
-             const std::vector<unsigned long>& skip = {}) {
-  if (std::find(skip.begin(), skip.end(), w) != skip.end()) return false;
+             const std::vector<unsigned long>& skip = {}, bool claim = true) {
+  if (IsClaimed(w) || std::find(skip.begin(), skip.end(), w) != skip.end()) return false;
   XClassHint hint{};
   if (!XGetClassHint(d, w, &hint)) return false;
   bool class_ok = (hint.res_class && wm_class == hint.res_class) ||
@@ -51,10 +74,12 @@ bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid,
   if (!class_ok || WindowPid(d, w) != pid) return false;
   XWindowAttributes attributes;
   // A hidden InputOnly window carries the same class; only the real one counts.
-  return XGetWindowAttributes(d, w, &attributes) && attributes.c_class == InputOutput;
+  return XGetWindowAttributes(d, w, &attributes) && attributes.c_class == InputOutput &&
+         (!claim || Claim(w));
 }
 
 // Searches the tree under |w| (top-levels, and clients inside window-manager frames).
+// With |all|, every match is listed (none claimed) instead of the first taken.
 Window Search(Display* d, Window w, const std::string& wm_class, pid_t pid, int depth,
               const std::vector<unsigned long>& skip = {}, std::vector<unsigned long>* all = nullptr) {
   Window root, parent, *children = nullptr;
@@ -62,7 +87,7 @@ Window Search(Display* d, Window w, const std::string& wm_class, pid_t pid, int 
   if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && (!found || all); ++i) {
-    if (Matches(d, children[i], wm_class, pid, skip)) {
+    if (Matches(d, children[i], wm_class, pid, skip, all == nullptr)) {
       found = children[i];
       if (all) all->push_back(found);
     } else if (depth < 2) {
@@ -263,6 +288,8 @@ void X11Embedder::Stop() {
   wake_fd_ = -1;
   if (display_) XCloseDisplay(Dpy(display_));
   display_ = nullptr;
+  if (browser_window_) Release(browser_window_);
+  browser_window_ = 0;
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

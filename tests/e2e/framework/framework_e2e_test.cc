@@ -11,63 +11,12 @@
 #include "shell/framework/cross_origin_whitelist.h"
 #include "shell/framework/task.h"
 #include "tests/e2e/framework/chromium_harness.h"
+#include "tests/e2e/framework/hosted_browser_test.h"
 
 namespace quorl_authoring_tool_shell::e2e {
 namespace {
 
-constexpr int kDeadlineMs = 30000;
-const char kApp[] = "https://app.test/";
-
-class GlobalEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { ChromiumEnvironment::Get().Shutdown(); }
-};
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new GlobalEnvironment);
-
-class FrameworkE2ETest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ChromiumEnvironment& env = ChromiumEnvironment::Get();
-    ASSERT_TRUE(env.ready()) << env.problem();
-    client_ = new RecordingClient;
-    client_->serve = [this](RefPtr<Request> request) -> RefPtr<ResourceHandler> {
-      std::string url = request->GetURL();
-      std::string path = url.substr(0, url.find('?'));
-      std::lock_guard<std::mutex> lock(pages_mutex_);
-      auto it = pages_.find(path);
-      if (it != pages_.end())
-        return new StaticHandler(200, "text/html", HeaderMap(), it->second);
-      return api_ ? api_(request) : nullptr;
-    };
-  }
-
-  void AddPage(const std::string& path, const std::string& html) {
-    std::lock_guard<std::mutex> lock(pages_mutex_);
-    pages_[kApp + path] = html;
-  }
-
-  // The hosted main browser, showing kApp + path.
-  RefPtr<Browser> OpenHosted(const std::string& path) {
-    host_ = ChromiumEnvironment::Get().CreateHostWindow(800, 600);
-    WindowInfo info;
-    info.SetAsChild(host_, Rect{0, 0, 800, 600});
-    EXPECT_TRUE(BrowserHost::CreateBrowser(info, client_, kApp + path, BrowserSettings()));
-    EXPECT_TRUE(RunUntil(
-        [&] {
-          std::lock_guard<std::mutex> lock(client_->mutex);
-          return !client_->created.empty();
-        },
-        kDeadlineMs));
-    std::lock_guard<std::mutex> lock(client_->mutex);
-    return client_->created.empty() ? nullptr : client_->created.front();
-  }
-
-  RefPtr<RecordingClient> client_;
-  std::function<RefPtr<ResourceHandler>(RefPtr<Request>)> api_;
-  std::mutex pages_mutex_;
-  std::map<std::string, std::string> pages_;
-  unsigned long host_ = 0;
-};
+using FrameworkE2ETest = HostedBrowserTest;
 
 TEST_F(FrameworkE2ETest, PageLoadsInHostedWindow) {
   AddPage("hosted.html", "<title>hosted</title><script>console.log('READY ' + innerWidth)</script>");
