@@ -123,6 +123,23 @@ PreviewLaunchResult PreviewManager::LaunchWithDefaultHandler(const std::string& 
   return osAccess_->StartProcess({handler, url}) ? kPreviewLaunched : kPreviewLaunchFailed;
 }
 
+PreviewLaunchResult PreviewManager::LaunchInDefaultBrowser(const std::string& url) {
+  if (!osAccess_ || url.empty()) return kPreviewLaunchFailed;
+  std::string client;
+  OSAccess::RegistryKey key = 0;
+  if (osAccess_->OpenKey(OSAccess::kCurrentUser, "SOFTWARE\\Clients\\StartMenuInternet", &key)) {
+    if (!osAccess_->QueryDefaultValue(key, std::string(), &client)) client.clear();
+    osAccess_->CloseKey(key);
+  }
+  const std::string executable = client.empty() ? std::string() : FindFromRegistry(client);
+  if (!executable.empty()) {
+    QLOG(INFO) << "Launching the default browser " << client << " via " << Quoted(executable) << " " << Quoted(url);
+    if (osAccess_->StartProcess({executable, url})) return kPreviewLaunched;
+  }
+  QLOG(INFO) << "Opening " << url << " with " << kDefaultHandler;
+  return LaunchWithDefaultHandler(url);
+}
+
 PreviewLaunchResult PreviewManager::OpenWithDefaultApp(const std::string& url, const std::string& browserName) {
   if (LaunchWithDefaultHandler(url) == kPreviewLaunched) return kPreviewLaunched;
   if (knownBrowsers_.count(browserName)) return LaunchInBrowser(url, browserName);

@@ -51,6 +51,9 @@ class PreviewManager : public PreviewManagerBase {
   PreviewLaunchResult OpenWithDefaultApp(const std::string& url, const std::string& browserName) override;
   bool MakeFileUrl(const std::string& path, std::string* url) override;
   PreviewLaunchResult LaunchWithDefaultHandler(const std::string& url) override;
+  // The browser the settings name as the default ("SOFTWARE\\Clients\\StartMenuInternet"
+  // of the current user), else the default handler.
+  PreviewLaunchResult LaunchInDefaultBrowser(const std::string& url) override;
 
   // The executable of a known browser (unquoted), or empty when it is not installed.
   std::string GetBrowserExecutable(const std::string& browserName);

@@ -28,6 +28,8 @@ class PreviewManagerBase {
   // A file URL for a local path, with the characters a URL cannot carry escaped.
   virtual bool MakeFileUrl(const std::string& path, std::string* url) = 0;
   virtual PreviewLaunchResult LaunchWithDefaultHandler(const std::string& url) = 0;
+  // The desktop's default web browser, else the default handler.
+  virtual PreviewLaunchResult LaunchInDefaultBrowser(const std::string& url) { return LaunchWithDefaultHandler(url); }
 
   const KnownBrowsers& knownBrowsers() const { return knownBrowsers_; }
 

@@ -205,7 +205,7 @@ class QuorlCefClient : public framework::Client,
   // The developer-tools action of the menu and the context menu: the address
   // opened in the "strata" preview browser, or the built-in tools window.
   virtual void OpenDevTools();
-  // Opens url in the "strata" preview browser.
+  // Opens url in the "strata" preview browser, else in the default browser.
   virtual void OpenUrlInStrata(const std::string& url);
 
  protected:

@@ -112,18 +112,31 @@ bool PlatformUtilsBase::IsSameHost(const std::string& url, const std::string& ot
   return false;
 }
 
-// Maps a request URL to a file below a local folder:
-// - a URL that starts with the URL base (after percent-decoding) maps to the same
-//   relative path below the local root;
-// - a URL on the same host outside the base maps relative to the root as the two
-//   URLs relate: for each folder of the base below their common part, one level
-//   up from the root.
+namespace {
+
+// The URL with its scheme and host in lower case (the path as it is).
+std::string WithLowerCaseAuthority(std::string url) {
+  size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return url;
+  size_t path_start = url.find('/', scheme_end + 3);
+  if (path_start == std::string::npos) path_start = url.size();
+  for (size_t i = 0; i < path_start; ++i) url[i] = AsciiLower(url[i]);
+  return url;
+}
+
+}  // namespace
+
+// Maps a request URL to a file below a local folder: a URL below the URL base
+// (after percent-decoding; scheme and host in any letter case, the path
+// exactly as on this case-sensitive file system) maps to the same relative
+// path below the local root. Nothing outside the base maps: the local root is
+// the boundary of what the frame may read.
 // With the base http://h/app/ and the root /srv/site/, http://h/app/img/a%20b.png
-// maps to /srv/site/img/a b.png and http://h/lib/x.js to /srv/lib/x.js.
+// maps to /srv/site/img/a b.png; http://h/lib/x.js maps to nothing.
 bool PlatformUtilsBase::MapUrlToLocalPath(const std::string& url, const std::string& urlBase,
                                           const std::string& localRoot, std::string* out) {
   if (url.empty() || urlBase.empty() || localRoot.empty() || !out) return false;
-  std::string base = urlBase;
+  std::string base = WithLowerCaseAuthority(urlBase);
   if (base.back() != '/') base += '/';
   std::string root = localRoot;
   if (root.back() != kPathSeparator) root += kPathSeparator;
@@ -131,31 +144,13 @@ bool PlatformUtilsBase::MapUrlToLocalPath(const std::string& url, const std::str
   std::string decoded = url;
   if (!UnescapeUrl(&decoded)) return false;
   if (!RedecodeUtf8(&decoded)) decoded = url;  // not UTF-8: keep the text as it came
+  decoded = WithLowerCaseAuthority(decoded);
   // Browsers resolve ".." in URLs; one that appears only after decoding ("..%2F")
-  // would climb out of the folders the mapping is meant for.
+  // would climb out of the local root.
   if (HasParentSegment(decoded)) return false;
+  if (decoded.compare(0, base.size(), base) != 0) return false;
 
-  std::string path;
-  if (decoded.compare(0, base.size(), base) == 0) {
-    path = root + decoded.substr(base.size());
-  } else {
-    if (!IsSameHost(url, base)) return false;
-    // Walk the common beginning (without regard to case) and remember the last
-    // separator of the URL met on the way, the differing position included.
-    size_t lastSeparator = std::string::npos;
-    const size_t common = std::min(decoded.size(), base.size());
-    for (size_t i = 0; i < common; ++i) {
-      if (decoded[i] == '/') lastSeparator = i;
-      if (AsciiLower(decoded[i]) != AsciiLower(base[i])) break;
-    }
-    if (lastSeparator == std::string::npos) return false;
-    path = root;
-    for (size_t i = lastSeparator + 1; i < base.size(); ++i) {
-      if (base[i] == '/') path += "../";
-    }
-    path += decoded.substr(lastSeparator + 1);
-  }
-
+  std::string path = root + decoded.substr(base.size());
   ToPlatformSeparators(&path);
   if (!CanonicalizePath(&path)) return false;
   if (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();

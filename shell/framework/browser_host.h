@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/framework/browser.h"
+#include "shell/framework/drag_handler.h"
 #include "shell/framework/ref_counted.h"
 #include "shell/framework/settings.h"
 #include "shell/framework/types.h"
@@ -42,6 +43,10 @@ class BrowserHost : public virtual RefCounted {
   // The view size changed: windowless browsers ask GetViewRect again,
   // windowed ones follow their host window's size.
   virtual void WasResized() = 0;
+  // The host window was minimised (true) or shown again (false): a hidden
+  // browser's window takes no room and shows nothing; shown again it fills
+  // its host.
+  virtual void WasHidden(bool hidden) {}
   // Asks for a new paint of a windowless browser (OnPaint follows).
   virtual void Invalidate(PaintElementType type) = 0;
 
@@ -55,6 +60,18 @@ class BrowserHost : public virtual RefCounted {
                                    int clickCount) = 0;
   virtual void SendMouseMoveEvent(const MouseEvent& event, bool mouseLeave) = 0;
   virtual void SendMouseWheelEvent(const MouseEvent& event, int deltaX, int deltaY) = 0;
+
+  // A drag from another program over the browser's view (view coordinates),
+  // as the desktop's drag-and-drop reports it to the host window. Enter asks
+  // the client's drag handler first and returns false when the drag is
+  // refused; over, leave and drop follow an accepted enter.
+  virtual bool DragTargetDragEnter(RefPtr<DragData> dragData, const MouseEvent& event,
+                                   DragOperationsMask allowedOps) {
+    return false;
+  }
+  virtual void DragTargetDragOver(const MouseEvent& event, DragOperationsMask allowedOps) {}
+  virtual void DragTargetDragLeave() {}
+  virtual void DragTargetDrop(const MouseEvent& event) {}
 
   // Opens (or brings up) the developer tools for this browser in their own
   // window; inspectElementAt (-1, -1) inspects nothing in particular.

@@ -60,11 +60,41 @@ class MenuModel : public virtual RefCounted {
   std::vector<Item> items_;
 };
 
+// Ids of the items the framework puts into a page's menu before the handler
+// sees it, and carries out itself when chosen.
+enum MenuId {
+  MENU_ID_BACK = 100,
+  MENU_ID_FORWARD = 101,
+  MENU_ID_RELOAD = 102,
+  MENU_ID_UNDO = 110,
+  MENU_ID_REDO = 111,
+  MENU_ID_CUT = 112,
+  MENU_ID_COPY = 113,
+  MENU_ID_PASTE = 114,
+  MENU_ID_SELECT_ALL = 116,
+};
+
+// Answers a menu the application shows itself. The first call counts.
+class RunContextMenuCallback : public virtual RefCounted {
+ public:
+  // The item chosen.
+  virtual void Continue(int commandId, uint32_t eventFlags) = 0;
+  // Nothing chosen.
+  virtual void Cancel() = 0;
+};
+
 class ContextMenuHandler : public virtual RefCounted {
  public:
   // Before the menu shows: add, remove or clear items of model.
   virtual void OnBeforeContextMenu(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                    RefPtr<ContextMenuParams> params, RefPtr<MenuModel> model) {}
+  // Shows the menu; return true and answer through the callback (now or
+  // later). False leaves the menu to the framework, which has no menu of its
+  // own to show on every platform: then nothing is chosen.
+  virtual bool RunContextMenu(RefPtr<Browser> browser, RefPtr<Frame> frame, RefPtr<ContextMenuParams> params,
+                              RefPtr<MenuModel> model, RefPtr<RunContextMenuCallback> callback) {
+    return false;
+  }
   // An item was chosen; return true when handled here.
   virtual bool OnContextMenuCommand(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                     RefPtr<ContextMenuParams> params, int commandId,

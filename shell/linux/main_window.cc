@@ -14,6 +14,7 @@
 #include "shell/core/logging.h"
 #include "shell/core/preference_keys.h"
 #include "shell/framework/browser_host.h"
+#include "shell/linux/browser_drop_target.h"
 #include "shell/linux/placement_record.h"
 #include "shell/linux/platform_utils.h"
 
@@ -96,6 +97,7 @@ MainWindow::MainWindow(bool developerMode, preferences::PreferenceManagerBase* p
   browser_area_ = new BrowserArea(central);
   layout->addWidget(browser_area_, 1);
   setCentralWidget(central);
+  new BrowserDropTarget(browser_area_, [this] { return MainBrowser(); });
   connect(browser_area_, &BrowserArea::focused, this, &MainWindow::FocusBrowser);
   connect(browser_area_, &BrowserArea::resized, this, [this] {
     if (RefPtr<framework::Browser> browser = MainBrowser()) browser->GetHost()->WasResized();
@@ -210,7 +212,17 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+  if (event->type() == QEvent::WindowStateChange) {
+    // Minimised, the browser takes no room; restored, it fills its area again.
+    const bool minimized = isMinimized();
+    RefPtr<framework::Browser> browser = MainBrowser();
+    if (browser && minimized != browser_hidden_) {
+      browser_hidden_ = minimized;
+      QLOG(INFO) << (minimized ? "Main window minimised: browser hidden" : "Main window restored: browser shown");
+      browser->GetHost()->WasHidden(minimized);
+    }
+    return;
+  }  if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
   // The window got the focus: it belongs to the page unless a toolbar control
   // holds it.
   QWidget* focus = focusWidget();

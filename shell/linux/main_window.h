@@ -134,6 +134,7 @@ class MainWindow : public QMainWindow {
   BrowserArea* browser_area_ = nullptr;
   std::vector<std::pair<int, QAction*>> menu_actions_;
   bool placement_stored_ = false;
+  bool browser_hidden_ = false;  // the main browser was hidden with the minimised window
 };
 
 }  // namespace quorl_authoring_tool_shell

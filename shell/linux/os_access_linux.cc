@@ -11,11 +11,50 @@
 
 namespace quorl_authoring_tool_shell {
 
-bool OSAccessLinux::OpenKey(RegistryRoot, const std::string&, RegistryKey*) { return false; }
+namespace {
 
-bool OSAccessLinux::QueryDefaultValue(RegistryKey, const std::string&, std::string*) { return false; }
+constexpr char kBrowserClients[] = "SOFTWARE\\Clients\\StartMenuInternet";
+constexpr char kOpenCommand[] = "\\shell\\open\\command";
 
-void OSAccessLinux::CloseKey(RegistryKey) {}
+}  // namespace
+
+bool OSAccessLinux::OpenKey(RegistryRoot root, const std::string& subKey, RegistryKey* key) {
+  if (!key || !desktopBrowsers_) return false;
+  const std::string clients = kBrowserClients;
+  const std::string command = kOpenCommand;
+  std::string value;
+  if (subKey == clients) {
+    // The default browser is the user's choice.
+    if (root == kCurrentUser) value = desktopBrowsers_->DefaultClient();
+  } else if (subKey.size() > clients.size() + 1 + command.size() && subKey.rfind(clients + "\\", 0) == 0 &&
+             subKey.compare(subKey.size() - command.size(), command.size(), command) == 0) {
+    const std::string client = subKey.substr(clients.size() + 1, subKey.size() - clients.size() - 1 - command.size());
+    const std::string program = desktopBrowsers_->FindProgram(
+        client, root == kCurrentUser ? DesktopBrowsers::Scope::kUser : DesktopBrowsers::Scope::kSystem);
+    if (!program.empty()) value = "\"" + program + "\"";
+  }
+  if (value.empty()) return false;
+  std::lock_guard<std::mutex> lock(keysMutex_);
+  openKeys_.push_back(value);
+  *key = static_cast<RegistryKey>(openKeys_.size());
+  return true;
+}
+
+bool OSAccessLinux::QueryDefaultValue(RegistryKey key, const std::string& subKey, std::string* value) {
+  std::lock_guard<std::mutex> lock(keysMutex_);
+  if (!value || !subKey.empty() || key < 1 || static_cast<size_t>(key) > openKeys_.size()) return false;
+  *value = openKeys_[key - 1];
+  return true;
+}
+
+void OSAccessLinux::CloseKey(RegistryKey key) {
+  std::lock_guard<std::mutex> lock(keysMutex_);
+  if (key >= 1 && static_cast<size_t>(key) <= openKeys_.size()) openKeys_[key - 1].clear();
+  // A handle stays valid until it is closed; the list empties once every key is.
+  if (std::all_of(openKeys_.begin(), openKeys_.end(), [](const std::string& v) { return v.empty(); })) {
+    openKeys_.clear();
+  }
+}
 
 bool OSAccessLinux::StartProcess(const std::vector<std::string>& argv) {
   // Only absolute program paths: the lookup has already been done by the caller.
@@ -55,6 +94,15 @@ std::vector<std::string> OSAccessLinux::GetExecutableSearchFolders() {
     if (std::find(unique.begin(), unique.end(), folder) == unique.end()) unique.push_back(folder);
   }
   return unique;
+}
+
+std::string OSAccessLinux::FindOnSearchPath(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::string();
+  for (const std::string& folder : GetExecutableSearchFolders()) {
+    const std::string candidate = folder + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return std::string();
 }
 
 bool OSAccessLinux::IsExecutableFile(const std::string& path) {

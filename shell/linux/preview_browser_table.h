@@ -7,6 +7,7 @@
 
 #include "shell/cef_objects/preview_manager.h"
 #include "shell/core/file_io_manager_base.h"
+#include "shell/linux/desktop_browsers.h"
 
 namespace quorl_authoring_tool_shell {
 
@@ -19,7 +20,15 @@ struct PreviewBrowserTables {
 // executables each may be installed as.
 PreviewBrowserTables BuildPreviewBrowserTables();
 
-// A PreviewManager over those tables and the Linux OSAccess.
+class OSAccessLinux;
+
+// How each row's browser shows up among desktop entries, by client name.
+DesktopBrowsers::Clients BuildDesktopBrowserClients();
+
+// The Linux OSAccess, finding browsers from the desktop entries in `folders`.
+std::unique_ptr<OSAccessLinux> CreateOSAccess(DesktopFolders folders);
+
+// A PreviewManager over those tables and the Linux OSAccess (the desktop's folders).
 std::unique_ptr<cef_objects::PreviewManager> CreatePreviewManager(
     framework::RefPtr<file_io::FileIOManagerBase> fileIOManager);
 

@@ -48,6 +48,7 @@ void BrowserLifecycle::Claim(std::shared_ptr<BrowserCreation> creation) {
     waiting_.push_back(creation);
     return;
   }
+  StartEmbedding(creation);
   Json::Value params;
   params["url"] = "about:blank";
   if (!context_.settings->headless) params["newWindow"] = true;
@@ -70,6 +71,19 @@ void BrowserLifecycle::Claim(std::shared_ptr<BrowserCreation> creation) {
                           }
                           waiting_.push_back(creation);
                         });
+}
+
+void BrowserLifecycle::StartEmbedding(const std::shared_ptr<BrowserCreation>& creation) {
+  if (context_.settings->headless || !creation->window_info.parent_window) return;
+  // Finding and reparenting the window waits on X, never on the IO thread.
+  WindowHandle host = creation->window_info.parent_window;
+  std::string wm_class = context_.settings->window_class;
+  pid_t pid = pid_;
+  creation->embedding = std::async(std::launch::async, [host, wm_class, pid] {
+                          auto embedder = std::make_shared<X11Embedder>();
+                          if (!embedder->Embed(host, wm_class, pid, kEmbedTimeoutMs)) embedder.reset();
+                          return embedder;
+                        }).share();
 }
 
 void BrowserLifecycle::OnPageAttached(const PageInfo& page) {
@@ -105,20 +119,19 @@ void BrowserLifecycle::Adopt(const PageInfo& page, std::shared_ptr<BrowserCreati
     return;
   }
   if (creation->window_info.parent_window) {
-    // Finding and reparenting the window waits on X, never on the IO thread.
-    WindowHandle host = creation->window_info.parent_window;
-    std::string wm_class = context_.settings->window_class;
-    pid_t pid = pid_;
-    std::thread([this, browser, creation, host, wm_class, pid] {
-      auto embedder = std::make_unique<X11Embedder>();
-      RefPtr<ChromiumBrowser> weak_target = browser;
-      embedder->SetDestroyedCallback([this, weak_target] {
-        PostTask(TID_IO, [this, weak_target] {
-          context_.browsers->Remove(weak_target->browser_id());
-          ReportClosed(weak_target);
+    if (!creation->embedding.valid()) StartEmbedding(creation);  // the launch page
+    std::thread([this, browser, creation] {
+      std::shared_ptr<X11Embedder> embedder = creation->embedding.get();
+      if (embedder) {
+        RefPtr<ChromiumBrowser> weak_target = browser;
+        embedder->SetDestroyedCallback([this, weak_target] {
+          PostTask(TID_IO, [this, weak_target] {
+            context_.browsers->Remove(weak_target->browser_id());
+            ReportClosed(weak_target);
+          });
         });
-      });
-      if (embedder->Embed(host, wm_class, pid, kEmbedTimeoutMs)) browser->set_embedder(std::move(embedder));
+        browser->set_embedder(embedder);
+      }
       PostTask(TID_IO, [this, browser, creation] { FinishAdoption(browser, creation); });
     }).detach();
     return;

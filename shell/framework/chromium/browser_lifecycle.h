@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ namespace quorl_authoring_tool_shell::framework::chromium {
 class BridgeChannel;
 class OffscreenPainter;
 class PageActions;
+class X11Embedder;
 
 // One browser on its way: what it is made with and, for a synchronous
 // creation, the browser once it exists.
@@ -33,6 +35,9 @@ struct BrowserCreation {
   bool popup = false;
   bool sync = false;
   std::string target_id;  // of the page made for it ("" : the launch page)
+  // The search for its window, begun before the page is made so that the
+  // window's appearance is never missed (hosted browsers only).
+  std::shared_future<std::shared_ptr<X11Embedder>> embedding;
   std::mutex mutex;
   std::condition_variable cv;
   bool done = false;
@@ -61,6 +66,8 @@ class BrowserLifecycle {
 
  private:
   void Claim(std::shared_ptr<BrowserCreation> creation);
+  // Begins looking for the window of a page about to be made for |creation|.
+  void StartEmbedding(const std::shared_ptr<BrowserCreation>& creation);
   void FinishAdoption(RefPtr<ChromiumBrowser> browser, std::shared_ptr<BrowserCreation> creation);
   void ReportClosed(RefPtr<ChromiumBrowser> browser);
 

@@ -5,6 +5,7 @@
 #include "shell/core/logging.h"
 #include "shell/framework/app.h"
 #include "shell/framework/chromium/chromium_instance.h"
+#include "shell/framework/chromium/devtools_window.h"
 #include "shell/framework/chromium/input_events.h"
 #include "shell/framework/chromium/x11_embedder.h"
 #include "shell/framework/task.h"
@@ -24,9 +25,9 @@ ChromiumBrowser::ChromiumBrowser(ChromiumInstance* instance, int browser_id, std
       popup_(popup),
       windowless_(windowless) {}
 
-ChromiumBrowser::~ChromiumBrowser() = default;
+ChromiumBrowser::~ChromiumBrowser() = default;  // the tools window (if any) closes with it
 
-void ChromiumBrowser::set_embedder(std::unique_ptr<X11Embedder> embedder) {
+void ChromiumBrowser::set_embedder(std::shared_ptr<X11Embedder> embedder) {
   embedder_ = std::move(embedder);
 }
 
@@ -134,6 +135,10 @@ void ChromiumBrowser::WasResized() {
     embedder_->FitToHost();
 }
 
+void ChromiumBrowser::WasHidden(bool hidden) {
+  if (embedder_) embedder_->SetHidden(hidden);
+}
+
 void ChromiumBrowser::Invalidate(PaintElementType type) {
   if (windowless_ && type == PET_VIEW) instance_->CapturePaint(this);
 }
@@ -199,7 +204,87 @@ void ChromiumBrowser::ShowDevTools(const WindowInfo&, RefPtr<Client>, const Brow
   instance_->ShowDevTools(this);
 }
 
-void ChromiumBrowser::CloseDevTools() {}
+void ChromiumBrowser::CloseDevTools() { SetDevTools(nullptr, std::string()); }
+
+bool ChromiumBrowser::MarkClosed() {
+  if (closed_.exchange(true)) return false;
+  std::unique_ptr<DevToolsWindow> window;
+  {
+    std::lock_guard<std::mutex> lock(devtools_mutex_);
+    window = std::move(devtools_window_);
+  }
+  return true;
+}
+
+bool ChromiumBrowser::BeginDevTools() {
+  std::lock_guard<std::mutex> lock(devtools_mutex_);
+  if (devtools_window_) devtools_window_->Raise();
+  if (devtools_window_ || devtools_opening_) return false;
+  devtools_opening_ = true;
+  return true;
+}
+
+void ChromiumBrowser::SetDevTools(std::unique_ptr<DevToolsWindow> window, const std::string& target_id) {
+  std::unique_ptr<DevToolsWindow> old;
+  std::string old_target;
+  {
+    std::lock_guard<std::mutex> lock(devtools_mutex_);
+    old = std::move(devtools_window_);
+    old_target = devtools_target_;
+    devtools_window_ = std::move(window);
+    devtools_target_ = target_id;
+    devtools_opening_ = false;
+  }
+  if (!old_target.empty() && old_target != target_id && !closed_) {
+    Json::Value params;
+    params["targetId"] = old_target;
+    instance_->client()->Send("Target.closeTarget", params);
+  }
+}
+
+// ---- drags from other programs ----
+
+bool ChromiumBrowser::DragTargetDragEnter(RefPtr<DragData> dragData, const MouseEvent& event,
+                                          DragOperationsMask allowedOps) {
+  if (windowless_ || closed_ || !dragData) return false;
+  RefPtr<DragHandler> handler = client_ ? client_->GetDragHandler() : nullptr;
+  if (handler && handler->OnDragEnter(this, dragData, allowedOps)) return false;
+  drag_files_.clear();
+  dragData->GetFileNames(drag_files_);
+  drag_operations_ = allowedOps;
+  dragging_ = true;
+  // The page sees the drag as Chromium's own: dragenter, dragover, drop.
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragEnter", event, drag_files_, drag_operations_), session_id_);
+  return true;
+}
+
+void ChromiumBrowser::DragTargetDragOver(const MouseEvent& event, DragOperationsMask allowedOps) {
+  if (!dragging_ || closed_) return;
+  drag_operations_ = allowedOps;
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragOver", event, drag_files_, drag_operations_), session_id_);
+}
+
+void ChromiumBrowser::DragTargetDragLeave() {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (closed_) return;
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragCancel", MouseEvent(), drag_files_, drag_operations_),
+                            session_id_);
+}
+
+void ChromiumBrowser::DragTargetDrop(const MouseEvent& event) {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (closed_) return;
+  // A drop arrives where the last move was; the page accepts it on its dragover.
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("dragOver", event, drag_files_, drag_operations_), session_id_);
+  instance_->client()->Send("Input.dispatchDragEvent",
+                            DragEventParams("drop", event, drag_files_, drag_operations_), session_id_);
+}
 
 // ---- ChromiumFrame ----
 

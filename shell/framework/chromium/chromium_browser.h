@@ -19,6 +19,7 @@
 namespace quorl_authoring_tool_shell::framework::chromium {
 
 class ChromiumInstance;
+class DevToolsWindow;
 class X11Embedder;
 
 class ChromiumBrowser : public Browser, public BrowserHost {
@@ -59,6 +60,7 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   bool IsWindowRenderingDisabled() override { return windowless_; }
   void NotifyMoveOrResizeStarted() override {}
   void WasResized() override;
+  void WasHidden(bool hidden) override;
   void Invalidate(PaintElementType type) override;
   double GetZoomLevel() override;
   void SetZoomLevel(double zoomLevel) override;
@@ -70,6 +72,11 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   void ShowDevTools(const WindowInfo& windowInfo, RefPtr<Client> client,
                     const BrowserSettings& settings, const Point& inspectElementAt) override;
   void CloseDevTools() override;
+  bool DragTargetDragEnter(RefPtr<DragData> dragData, const MouseEvent& event,
+                           DragOperationsMask allowedOps) override;
+  void DragTargetDragOver(const MouseEvent& event, DragOperationsMask allowedOps) override;
+  void DragTargetDragLeave() override;
+  void DragTargetDrop(const MouseEvent& event) override;
 
   // For the instance.
   const std::string& target_id() const { return target_id_; }
@@ -83,10 +90,15 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   }
   bool closed() const { return closed_; }
   // True the first time; the close callbacks run once.
-  bool MarkClosed() { return !closed_.exchange(true); }
+  // The tools window goes with it.
+  bool MarkClosed();
   bool MarkCloseRequested() { return !close_requested_.exchange(true); }
-  void set_embedder(std::unique_ptr<X11Embedder> embedder);
+  void set_embedder(std::shared_ptr<X11Embedder> embedder);
   X11Embedder* embedder() const { return embedder_.get(); }
+  // The developer tools window: Begin is false while one is open or opening
+  // (and raises the open one); Set hands over the window and its target (null: none).
+  bool BeginDevTools();
+  void SetDevTools(std::unique_ptr<DevToolsWindow> window, const std::string& target_id);
   void set_zoom_script(const std::string& id) { zoom_script_id_ = id; }
   // The page bridge is installed in this browser's page (and nowhere else).
   void set_bridged() { bridged_ = true; }
@@ -110,10 +122,17 @@ class ChromiumBrowser : public Browser, public BrowserHost {
   std::mutex zoom_mutex_;
   double zoom_level_ = 0;
   std::string zoom_script_id_;
-  std::unique_ptr<X11Embedder> embedder_;
+  std::shared_ptr<X11Embedder> embedder_;
   std::mutex mouse_mutex_;
   int mouse_x_ = -1, mouse_y_ = -1;  // where the page last saw the pointer
+  std::mutex devtools_mutex_;
+  std::unique_ptr<DevToolsWindow> devtools_window_;
   std::string devtools_target_;
+  bool devtools_opening_ = false;
+  // The drag from another program now over the view (UI thread).
+  std::vector<std::string> drag_files_;
+  uint32_t drag_operations_ = 0;
+  bool dragging_ = false;
 };
 
 class ChromiumFrame : public Frame {

@@ -35,6 +35,7 @@ ChromiumInstance::ChromiumInstance(BridgeSource* bridge_source, ChromiumLaunchSe
   painter_ = std::make_unique<OffscreenPainter>(context_);
   bridge_ = std::make_unique<BridgeChannel>(context_);
   console_ = std::make_unique<PageConsole>(context_);
+  signals_ = std::make_unique<PageSignals>(context_);
   prompts_ = std::make_unique<CredentialPrompts>(context_);
   loads_ = std::make_unique<LoadEvents>(context_);
   lifecycle_ = std::make_unique<BrowserLifecycle>(context_, bridge_.get(), painter_.get(), actions_.get());
@@ -101,6 +102,7 @@ void ChromiumInstance::RegisterEventHandlers() {
   tracker_->RegisterHandlers();
   interceptor_->RegisterHandlers();
   console_->RegisterHandlers();
+  signals_->RegisterHandlers();
   prompts_->RegisterHandlers();
   bridge_->RegisterHandlers();
   painter_->RegisterHandlers();
@@ -129,7 +131,11 @@ RefPtr<ChromiumBrowser> ChromiumInstance::CreateBrowser(const WindowInfo& window
 
 // ---- target events, routed to the part that owns them ----
 
-void ChromiumInstance::OnPageAttached(const PageInfo& page) { lifecycle_->OnPageAttached(page); }
+void ChromiumInstance::OnPageAttached(const PageInfo& page) {
+  // Before anything navigates the page: its next documents report to the shell.
+  signals_->Install(page);
+  lifecycle_->OnPageAttached(page);
+}
 
 void ChromiumInstance::OnPageDetached(const PageInfo& page) {
   decisions_->OnPageDetached(page);
@@ -142,9 +148,10 @@ void ChromiumInstance::OnPageCrashed(const PageInfo& page, const std::string& st
 
 void ChromiumInstance::OnFrameNavigated(const FrameInfo& frame, bool error_page, const std::string&) {
   RefPtr<ChromiumBrowser> browser = browsers_.Find(frame.browser_id);
-  if (browser)
+  if (browser) {
     loads_->OnFrameNavigated(browser, frame, error_page);
-  else
+    if (frame.is_main && !error_page) decisions_->OnMainFrameCommitted(browser, frame);
+  } else
     decisions_->OnUndecidedPageNavigated(frame);
 }
 

@@ -22,6 +22,7 @@
 #include "shell/framework/chromium/offscreen_painter.h"
 #include "shell/framework/chromium/page_actions.h"
 #include "shell/framework/chromium/page_console.h"
+#include "shell/framework/chromium/page_signals.h"
 #include "shell/framework/chromium/protocol_client.h"
 #include "shell/framework/chromium/request_interceptor.h"
 #include "shell/framework/chromium/stream_server.h"
@@ -107,6 +108,7 @@ class ChromiumInstance : public TargetTracker::Observer {
   std::unique_ptr<OffscreenPainter> painter_;
   std::unique_ptr<BridgeChannel> bridge_;
   std::unique_ptr<PageConsole> console_;
+  std::unique_ptr<PageSignals> signals_;
   std::unique_ptr<CredentialPrompts> prompts_;
   std::unique_ptr<LoadEvents> loads_;
   std::unique_ptr<BrowserLifecycle> lifecycle_;

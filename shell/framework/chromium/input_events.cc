@@ -226,4 +226,21 @@ Json::Value MouseWheelParams(const MouseEvent& event, int delta_x, int delta_y) 
   return p;
 }
 
+Json::Value DragEventParams(const std::string& type, const MouseEvent& event,
+                            const std::vector<std::string>& files, uint32_t allowed_operations) {
+  Json::Value params;
+  params["type"] = type;
+  params["x"] = event.x;
+  params["y"] = event.y;
+  params["modifiers"] = ToProtocolModifiers(event.modifiers);
+  Json::Value data;
+  data["items"] = Json::Value(Json::arrayValue);
+  data["files"] = Json::Value(Json::arrayValue);
+  for (const std::string& file : files) data["files"].append(file);
+  // The protocol's operation bits are the framework's: copy 1, link 2, move 16.
+  data["dragOperationsMask"] = static_cast<Json::UInt>(allowed_operations & (1 | 2 | 16));
+  params["data"] = data;
+  return params;
+}
+
 }  // namespace quorl_authoring_tool_shell::framework::chromium

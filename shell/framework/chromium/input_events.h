@@ -5,6 +5,8 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/framework/types.h"
 
@@ -23,6 +25,11 @@ Json::Value MouseMoveParams(const MouseEvent& event);
 // Wheel deltas as the framework gives them (positive: away from the user, i.e.
 // up or left) become the page's scroll deltas (positive: down or right).
 Json::Value MouseWheelParams(const MouseEvent& event, int delta_x, int delta_y);
+
+// Parameters of Input.dispatchDragEvent ("dragEnter", "dragOver", "drop",
+// "dragCancel") for a drag of local files.
+Json::Value DragEventParams(const std::string& type, const MouseEvent& event,
+                            const std::vector<std::string>& files, uint32_t allowed_operations);
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium
 

@@ -3,9 +3,75 @@
 #include "shell/framework/chromium/browser_lifecycle.h"
 #include "shell/framework/chromium/page_actions.h"
 #include "shell/framework/cross_origin_whitelist.h"
+#include "shell/core/logging.h"
 #include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
+
+namespace {
+
+std::string SchemeOf(const std::string& url) {
+  size_t colon = url.find(':');
+  std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme;
+}
+
+bool IsNetworkUrl(const std::string& url) {
+  const std::string scheme = SchemeOf(url);
+  return scheme == "http" || scheme == "https";
+}
+
+// Documents of these schemes are made by the browser itself: no request of
+// theirs is ever paused, so the policy hears of them only when they commit.
+bool IsMadeWithoutRequest(const std::string& url) {
+  const std::string scheme = SchemeOf(url);
+  return scheme == "about" || scheme == "data" || scheme == "blob" || scheme == "filesystem" ||
+         scheme == "javascript";
+}
+
+}  // namespace
+
+void NavigationDecisions::OnMainFrameCommitted(RefPtr<ChromiumBrowser> browser,
+                                               const FrameInfo& frame) {
+  if (IsNetworkUrl(frame.url)) {
+    last_allowed_[frame.browser_id] = frame.url;
+    return;
+  }
+  // A page's first document (the blank one a new page starts with) displaces nothing.
+  if (!IsMadeWithoutRequest(frame.url) || !last_allowed_.count(frame.browser_id)) return;
+  RefPtr<Request> request = Request::Create();
+  request->Set(frame.url, "GET", nullptr, HeaderMap());
+  request->SetResourceType(RT_MAIN_FRAME);
+  BeforeBrowse(frame, request, false, [this, browser, url = frame.url](bool cancel) {
+    if (!cancel) return;
+    PostTask(TID_IO, [this, browser, url] {
+      QLOG(WARNING) << "Document without a request refused in the main frame: " << url;
+      RestoreAllowedDocument(browser);
+    });
+  });
+}
+
+void NavigationDecisions::RestoreAllowedDocument(RefPtr<ChromiumBrowser> browser) {
+  if (browser->closed()) return;
+  context_.client->Send(
+      "Page.getNavigationHistory", Json::Value(), browser->session_id(),
+      [this, browser](const ProtocolReply& reply) {
+        if (!reply.ok || browser->closed()) return;
+        const Json::Value& entries = reply.result["entries"];
+        for (int i = reply.result["currentIndex"].asInt() - 1; i >= 0; --i) {
+          if (!IsNetworkUrl(entries[i]["url"].asString())) continue;
+          Json::Value entry;
+          entry["entryId"] = entries[i]["id"];
+          context_.client->Send("Page.navigateToHistoryEntry", entry, browser->session_id());
+          return;
+        }
+        // Replaced in place (location.replace): load the last allowed document again.
+        auto it = last_allowed_.find(browser->browser_id());
+        if (it != last_allowed_.end())
+          actions_->Navigate(browser.get(), browser->target_id(), true, it->second);
+      });
+}
 
 void NavigationDecisions::OnUndecidedPageNavigated(const FrameInfo& frame) {
   std::optional<PageInfo> page = context_.tracker->FindPage(frame.browser_id);

@@ -5,6 +5,7 @@
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_NAVIGATION_DECISIONS_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_NAVIGATION_DECISIONS_H_
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -25,7 +26,16 @@ class NavigationDecisions : public RequestInterceptor::Delegate {
   // A pop-up whose first document needed no request (about:blank, data:) is
   // decided when it commits; refused ones are closed (IO thread).
   void OnUndecidedPageNavigated(const FrameInfo& frame);
-  void OnPageDetached(const PageInfo& page) { refused_popups_.erase(page.browser_id); }
+  void OnPageDetached(const PageInfo& page) {
+    refused_popups_.erase(page.browser_id);
+    last_allowed_.erase(page.browser_id);
+  }
+
+  // A main-frame document made without a request the policy saw (about:blank,
+  // data:, blob:, filesystem:) is put to the policy once it commits; a refused
+  // one is replaced by the nearest earlier network document, so the page it
+  // displaced comes back (IO thread).
+  void OnMainFrameCommitted(RefPtr<ChromiumBrowser> browser, const FrameInfo& frame);
 
   // RequestInterceptor::Delegate (IO thread)
   bool RefusePopup(const PageInfo& page, const std::string& url) override;
@@ -42,7 +52,11 @@ class NavigationDecisions : public RequestInterceptor::Delegate {
   const InstanceContext& context_;
   BrowserLifecycle* lifecycle_;
   PageActions* actions_;
+  void RestoreAllowedDocument(RefPtr<ChromiumBrowser> browser);
+
   std::set<int> refused_popups_;  // IO thread only
+  // The last network document each browser's main frame showed (IO thread only).
+  std::map<int, std::string> last_allowed_;
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -2,12 +2,21 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "shell/core/logging.h"
+#include "shell/framework/chromium/chromium_instance.h"
+#include "shell/framework/chromium/devtools_window.h"
+#include "shell/framework/chromium/x11_embedder.h"
+#include "shell/framework/task.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
 namespace {
+
+constexpr int kDevToolsWidth = 1024;
+constexpr int kDevToolsHeight = 768;
+constexpr int kDevToolsTimeoutMs = 15000;
 
 std::string WithoutTrailingSlash(std::string url) {
   if (!url.empty() && url.back() == '/') url.pop_back();
@@ -107,17 +116,54 @@ void PageActions::ShowDevTools(ChromiumBrowser* browser) {
     QLOG(WARNING) << "Developer tools need the remote-debugging port (developer mode)";
     return;
   }
-  std::ifstream file(context_.settings->user_data_dir + "/DevToolsActivePort");
+  // The port the launch asked for, else the one Chromium chose and wrote down.
   std::string port;
-  if (!std::getline(file, port) || port.empty()) {
+  if (context_.settings->remote_debugging_port > 0) {
+    port = std::to_string(context_.settings->remote_debugging_port);
+  } else {
+    std::ifstream file(context_.settings->user_data_dir + "/DevToolsActivePort");
+    std::getline(file, port);
+  }
+  if (port.empty()) {
     QLOG(WARNING) << "Remote-debugging port not known yet";
     return;
   }
+  if (!browser->BeginDevTools()) return;  // already open (now raised) or opening
+  QLOG(INFO) << "Opening the developer tools in their own window";
   Json::Value params;
   params["url"] = "http://127.0.0.1:" + port + "/devtools/inspector.html?ws=127.0.0.1:" + port +
                   "/devtools/page/" + browser->target_id();
   params["newWindow"] = true;
-  context_.client->Send("Target.createTarget", params);
+  RefPtr<ChromiumBrowser> keep(browser);
+  ProtocolClient* client = context_.client;
+  const std::string wm_class = context_.settings->window_class;
+  const pid_t pid = context_.instance->pid();
+  // The tools' window is found and hosted on X, never on the IO thread.
+  std::thread([keep, client, params, wm_class, pid] {
+    auto window = std::make_unique<DevToolsWindow>();
+    if (!window->Open("Dev Tools", kDevToolsWidth, kDevToolsHeight)) {
+      keep->SetDevTools(nullptr, std::string());
+      return;
+    }
+    // Browser windows that exist now (the main one) are not the tools'.
+    const std::vector<unsigned long> existing = X11Embedder::FindBrowserWindows(wm_class, pid);
+    ProtocolReply reply;
+    if (!client->Call("Target.createTarget", params, std::string(), &reply, kDevToolsTimeoutMs) || !reply.ok) {
+      QLOG(ERROR) << "Developer tools not opened: " << reply.error_message;
+      keep->SetDevTools(nullptr, std::string());
+      return;
+    }
+    const std::string target = reply.result["targetId"].asString();
+    window->SetClosedCallback([keep] {
+      PostTask(TID_IO, [keep] { keep->SetDevTools(nullptr, std::string()); });
+    });
+    if (!window->Host(wm_class, pid, existing, kDevToolsTimeoutMs)) {
+      QLOG(ERROR) << "Developer tools window not hosted";
+    } else {
+      QLOG(INFO) << "Developer tools shown in window " << window->window();
+    }
+    keep->SetDevTools(std::move(window), target);
+  }).detach();
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -7,8 +7,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "shell/core/logging.h"
@@ -22,6 +25,26 @@ using Clock = std::chrono::steady_clock;
 Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Browser windows some embedder of this process has taken: a later search
+// (another browser of the same class and process) must not take them again.
+std::mutex g_claimed_mutex;
+std::set<Window> g_claimed;
+
+bool IsClaimed(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  return g_claimed.count(w) != 0;
+}
+
+bool Claim(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  return g_claimed.insert(w).second;
+}
+
+void Release(Window w) {
+  std::lock_guard<std::mutex> lock(g_claimed_mutex);
+  g_claimed.erase(w);
+}
 
 long WindowPid(Display* d, Window w) {
   Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
@@ -38,7 +61,10 @@ long WindowPid(Display* d, Window w) {
   return pid;
 }
 
-bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid) {
+// With |claim|, a match is taken for the caller (false when another took it first).
+bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid,
+             const std::vector<unsigned long>& skip = {}, bool claim = true) {
+  if (IsClaimed(w) || std::find(skip.begin(), skip.end(), w) != skip.end()) return false;
   XClassHint hint{};
   if (!XGetClassHint(d, w, &hint)) return false;
   bool class_ok = (hint.res_class && wm_class == hint.res_class) ||
@@ -48,20 +74,26 @@ bool Matches(Display* d, Window w, const std::string& wm_class, pid_t pid) {
   if (!class_ok || WindowPid(d, w) != pid) return false;
   XWindowAttributes attributes;
   // A hidden InputOnly window carries the same class; only the real one counts.
-  return XGetWindowAttributes(d, w, &attributes) && attributes.c_class == InputOutput;
+  return XGetWindowAttributes(d, w, &attributes) && attributes.c_class == InputOutput &&
+         (!claim || Claim(w));
 }
 
 // Searches the tree under |w| (top-levels, and clients inside window-manager frames).
-Window Search(Display* d, Window w, const std::string& wm_class, pid_t pid, int depth) {
+// With |all|, every match is listed (none claimed) instead of the first taken.
+Window Search(Display* d, Window w, const std::string& wm_class, pid_t pid, int depth,
+              const std::vector<unsigned long>& skip = {}, std::vector<unsigned long>* all = nullptr) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
   Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    if (Matches(d, children[i], wm_class, pid))
+  for (unsigned i = 0; i < count && (!found || all); ++i) {
+    if (Matches(d, children[i], wm_class, pid, skip, all == nullptr)) {
       found = children[i];
-    else if (depth < 2)
-      found = Search(d, children[i], wm_class, pid, depth + 1);
+      if (all) all->push_back(found);
+    } else if (depth < 2) {
+      Window below = Search(d, children[i], wm_class, pid, depth + 1, skip, all);
+      if (below) found = below;
+    }
   }
   if (children) XFree(children);
   return found;
@@ -93,8 +125,18 @@ void X11Embedder::SetDestroyedCallback(std::function<void()> callback) {
   destroyed_ = std::move(callback);
 }
 
+std::vector<unsigned long> X11Embedder::FindBrowserWindows(const std::string& wm_class, pid_t pid) {
+  std::vector<unsigned long> windows;
+  XSetErrorHandler(IgnoreXErrors);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return windows;
+  Search(d, DefaultRootWindow(d), wm_class, pid, 0, {}, &windows);
+  XCloseDisplay(d);
+  return windows;
+}
+
 bool X11Embedder::Embed(unsigned long host, const std::string& wm_class, pid_t pid,
-                        int timeout_ms) {
+                        int timeout_ms, const std::vector<unsigned long>& skip) {
   XSetErrorHandler(IgnoreXErrors);
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
@@ -113,7 +155,7 @@ bool X11Embedder::Embed(unsigned long host, const std::string& wm_class, pid_t p
   // Watch for new windows before searching, so none is missed in between.
   XSelectInput(d, root, SubstructureNotifyMask | PropertyChangeMask);
   XSync(d, False);
-  Window w = Search(d, root, wm_class, pid, 0);
+  Window w = Search(d, root, wm_class, pid, 0, skip);
   while (!w) {
     if (!WaitForEvents(d, deadline)) break;
     while (XPending(d)) {
@@ -125,7 +167,8 @@ bool X11Embedder::Embed(unsigned long host, const std::string& wm_class, pid_t p
       if (e.type == ReparentNotify) candidate = e.xreparent.window;
       if (candidate) XSelectInput(d, candidate, PropertyChangeMask | SubstructureNotifyMask);
       if (e.type == PropertyNotify) candidate = e.xproperty.window;
-      if (candidate && !w) w = Matches(d, candidate, wm_class, pid) ? candidate : Search(d, candidate, wm_class, pid, 1);
+      if (candidate && !w)
+        w = Matches(d, candidate, wm_class, pid, skip) ? candidate : Search(d, candidate, wm_class, pid, 1, skip);
     }
   }
   XSelectInput(d, root, NoEventMask);
@@ -183,7 +226,7 @@ void X11Embedder::EventLoop() {
           XSetInputFocus(d, browser_window_, RevertToParent, CurrentTime);
           XAllowEvents(d, ReplayPointer, CurrentTime);
           XFlush(d);
-        } else if (e.type == ConfigureNotify && e.xconfigure.window == host_) {
+        } else if (e.type == ConfigureNotify && e.xconfigure.window == host_ && !hidden_) {
           XResizeWindow(d, browser_window_, e.xconfigure.width > 0 ? e.xconfigure.width : 1,
                         e.xconfigure.height > 0 ? e.xconfigure.height : 1);
           XFlush(d);
@@ -218,6 +261,23 @@ void X11Embedder::FitToHost() {
   }
 }
 
+void X11Embedder::SetHidden(bool hidden) {
+  if (!display_ || !browser_window_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  Display* d = Dpy(display_);
+  if (hidden) {
+    XUnmapWindow(d, browser_window_);
+  } else {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, host_, &a) && a.width > 0 && a.height > 0)
+      XMoveResizeWindow(d, browser_window_, 0, 0, a.width, a.height);
+    XMapWindow(d, browser_window_);
+  }
+  XFlush(d);
+}
+
 void X11Embedder::Stop() {
   if (wake_fd_ >= 0) {
     uint64_t one = 1;
@@ -228,6 +288,8 @@ void X11Embedder::Stop() {
   wake_fd_ = -1;
   if (display_) XCloseDisplay(Dpy(display_));
   display_ = nullptr;
+  if (browser_window_) Release(browser_window_);
+  browser_window_ = 0;
 }
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

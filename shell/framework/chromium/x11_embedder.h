@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
@@ -30,7 +31,11 @@ class X11Embedder {
   // Finds the browser window and embeds it into |host|; blocks up to
   // |timeout_ms| (never on a thread Chromium may wait for). False when no X
   // display, no such window in time, or the host is not a window.
-  bool Embed(unsigned long host, const std::string& wm_class, pid_t pid, int timeout_ms);
+  // Windows in |skip| are never taken (browser windows that are already hosted).
+  bool Embed(unsigned long host, const std::string& wm_class, pid_t pid, int timeout_ms,
+             const std::vector<unsigned long>& skip = {});
+  // The browser windows of that class and process that exist now.
+  static std::vector<unsigned long> FindBrowserWindows(const std::string& wm_class, pid_t pid);
 
   // Called once, on the embedder's event thread, when the browser window is destroyed.
   void SetDestroyedCallback(std::function<void()> callback);
@@ -40,6 +45,10 @@ class X11Embedder {
   void Focus();
   // Matches the browser window to the host's current size.
   void FitToHost();
+  // Hidden, the browser window is unmapped (X has no empty windows: this is
+  // its "0 x 0"), and it no longer follows the host's size; shown again, it
+  // is mapped and fitted to the host.
+  void SetHidden(bool hidden);
   void Stop();
 
  private:
@@ -53,6 +62,7 @@ class X11Embedder {
   std::mutex mutex_;  // serialises Xlib calls from other threads with the event thread
   std::function<void()> destroyed_;
   std::atomic<bool> destroyed_reported_{false};
+  bool hidden_ = false;  // under mutex_
 };
 
 }  // namespace quorl_authoring_tool_shell::framework::chromium

@@ -5,7 +5,7 @@
 namespace quorl_authoring_tool_shell {
 namespace {
 
-TEST(MapUrlToLocalPathTest, MapsUrlsBelowAndBesideTheBase) {
+TEST(MapUrlToLocalPathTest, MapsOnlyUrlsBelowTheBase) {
   const std::string base = "http://quorl-shell/app/";
   const std::string root = "/home/u/site/";
   const struct {
@@ -13,16 +13,20 @@ TEST(MapUrlToLocalPathTest, MapsUrlsBelowAndBesideTheBase) {
     const char* expected;  // null: fails
   } cases[] = {
       {"http://quorl-shell/app/img/a%20b.png", base, root, "/home/u/site/img/a b.png"},
-      {"http://quorl-shell/lib/x.js", base, root, "/home/u/lib/x.js"},
+      // Beside or above the base: outside the local root, never mapped.
+      {"http://quorl-shell/lib/x.js", base, root, nullptr},
+      {"http://quorl-shell/", base, root, nullptr},
+      {"http://quorl-shell/x.js", "http://quorl-shell/a/b/", root, nullptr},
+      {"http://quorl-shell/a/c/d.js", "http://quorl-shell/a/b/", root, nullptr},
+      {"http://quorl-shell/apples/x.js", "http://quorl-shell/app", root, nullptr},
       {"http://quorl-shell/app/x.js", "http://quorl-shell/app", "/home/u/site", "/home/u/site/x.js"},
       {"http://quorl-shell/app/", base, root, "/home/u/site"},
       {"http://quorl-shell/app/caf%C3%A9.png", base, root, "/home/u/site/caf\xC3\xA9.png"},
       // Not UTF-8 once decoded: the URL is taken as it came.
       {"http://quorl-shell/app/%E9t%E9.png", base, root, "/home/u/site/%E9t%E9.png"},
-      // Same host in other letter case: compared without regard to case.
-      {"http://Quorl-Shell/APP/x.js", base, root, "/home/u/site/x.js"},
-      {"http://quorl-shell/a/c/d.js", "http://quorl-shell/a/b/", root, "/home/u/c/d.js"},
-      {"http://quorl-shell/x.js", "http://quorl-shell/a/b/", root, "/home/x.js"},
+      // Scheme and host in any letter case; the path as the file system spells it.
+      {"HTTP://Quorl-Shell/app/x.js", base, root, "/home/u/site/x.js"},
+      {"http://quorl-shell/APP/x.js", base, root, nullptr},
       {"http://quorl-shell/app/a/./b.png", base, root, "/home/u/site/a/b.png"},
       {"http://quorl-shell/app/a%5Cb.png", base, root, "/home/u/site/a\\b.png"},
       {"http://other-host/app/x.js", base, root, nullptr},
