@@ -96,10 +96,18 @@ bool HasClass(Display* display, Window window, const char* wanted) {
   return match;
 }
 
-Window FindMapped(Display* display, Window window, const char* wanted) {
+bool HasName(Display* display, Window window, const char* wanted) {
+  char* name = nullptr;
+  if (!XFetchName(display, window, &name) || name == nullptr) return false;
+  const bool match = std::strcmp(name, wanted) == 0;
+  XFree(name);
+  return match;
+}
+
+Window FindMapped(Display* display, Window window, const char* wanted, bool byName = false) {
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-      HasClass(display, window, wanted)) {
+      (byName ? HasName(display, window, wanted) : HasClass(display, window, wanted))) {
     return window;
   }
   Window root = 0;
@@ -108,7 +116,7 @@ Window FindMapped(Display* display, Window window, const char* wanted) {
   unsigned int count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
   Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) found = FindMapped(display, children[i], wanted);
+  for (unsigned int i = 0; i < count && !found; ++i) found = FindMapped(display, children[i], wanted, byName);
   if (children) XFree(children);
   return found;
 }
@@ -338,6 +346,39 @@ std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadli
   }
   XCloseDisplay(display);
   return result;
+}
+
+bool CloseWindowTitled(const std::string& title, ShellProcess* process, std::chrono::milliseconds deadline) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  const auto end = Deadline(deadline);
+  bool closed = false;
+  for (;;) {
+    if (Window window = FindMapped(display, root, title.c_str(), true)) {
+      // What a window manager's close button sends.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      closed = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+      XSync(display, False);
+      break;
+    }
+    if (RemainingMs(end) == 0 || (process && !process->Running())) break;
+    pollfd waiter{ConnectionNumber(display), POLLIN, 0};
+    if (XPending(display) == 0) poll(&waiter, 1, std::min(200, RemainingMs(end)));
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+  }
+  XCloseDisplay(display);
+  return closed;
 }
 
 std::vector<WindowGeometry> MainWindowChildren() {

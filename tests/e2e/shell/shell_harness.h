@@ -95,6 +95,9 @@ struct WindowGeometry {
 };
 // The mapped top-level window of the main window's class; nothing at the deadline.
 std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadline = 30s);
+// Waits for a mapped window with this title (a message box) and asks it to
+// close as a window manager would; false at the deadline or when `process` ends.
+bool CloseWindowTitled(const std::string& title, ShellProcess* process, std::chrono::milliseconds deadline = 30s);
 // The main window's native children (the browser area), relative to it.
 std::vector<WindowGeometry> MainWindowChildren();
 
