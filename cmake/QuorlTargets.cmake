@@ -9,9 +9,18 @@ endif()
 
 # Warnings on and treated as errors for the project's own code; source paths in
 # __FILE__ (and so in log lines) are relative to the source tree.
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s own string code
+# (char_traits.h) for ordinary string appends, a known false positive of that
+# release; there it stays a warning instead of failing the build.
+set(QUORL_WARNING_EXCEPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QUORL_WARNING_EXCEPTIONS -Wno-error=restrict)
+endif()
+
 function(quorl_project_code target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Werror -Wno-unused-parameter
+    -Wall -Wextra -Werror -Wno-unused-parameter ${QUORL_WARNING_EXCEPTIONS}
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
 endfunction()
 

@@ -15,10 +15,10 @@ struct CloseKey {
   unsigned int modifiers;
 };
 
+// Alt+F4 closes the window (with the close handshake) also where no window
+// manager is there to turn it into a close request. Ctrl+W, Ctrl+Shift+W and
+// Ctrl+F4 are the page's own keys and are not taken.
 constexpr CloseKey kCloseKeys[] = {
-    {XK_w, ControlMask},
-    {XK_w, ControlMask | ShiftMask},
-    {XK_F4, ControlMask},
     {XK_F4, Mod1Mask},
 };
 

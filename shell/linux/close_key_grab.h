@@ -1,7 +1,7 @@
-// The keys that close a browser window (Ctrl+W, Ctrl+Shift+W, Ctrl+F4, Alt+F4)
-// are taken away from the embedded browser: pressed anywhere in the main
-// window, they ask to close the window, so the web application is asked first
-// instead of the page closing behind its back.
+// Alt+F4 is taken away from the embedded browser: pressed anywhere in the main
+// window, it asks to close the window, so the web application is asked first
+// instead of the page closing behind its back. (The browser's close-tab keys
+// are the page's: see the page bridge.)
 #ifndef QUORL_SHELL_LINUX_CLOSE_KEY_GRAB_H_
 #define QUORL_SHELL_LINUX_CLOSE_KEY_GRAB_H_
 

@@ -234,24 +234,62 @@ TEST_F(ShellE2eTest, CloseHandshakeIsAcknowledgedOrForced) {
   }
 }
 
-TEST_F(ShellE2eTest, CloseKeysInThePageAskTheWebApplicationFirst) {
-  struct Case {
+TEST_F(ShellE2eTest, CloseTabKeysReachThePageAndAltF4AsksTheWebApplication) {
+  ShellProfile profile;
+  profile.UseProbePage("?close=ack");
+  ShellProcess shell(profile, {});
+  ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+  ASSERT_TRUE(WaitForMainWindow().has_value());
+  const std::string log = profile.LogPath();
+  struct Key {
     std::vector<std::string> modifiers;
     const char* key;
+    const char* seen;
   };
-  for (const Case& c : {Case{{"Control_L"}, "w"}, Case{{"Alt_L"}, "F4"}}) {
-    SCOPED_TRACE(c.key);
+  const Key pageKeys[] = {
+      {{"Control_L"}, "w", "probe key Ctrl+w"},
+      {{"Control_L", "Shift_L"}, "w", "probe key Ctrl+Shift+W"},
+      {{"Control_L"}, "F4", "probe key Ctrl+F4"},
+  };
+  for (const Key& k : pageKeys) {
+    SCOPED_TRACE(k.seen);
+    ASSERT_TRUE(PressKeysOverMainWindow(k.modifiers, k.key));
+    EXPECT_TRUE(WaitForLog(log, std::string("CM: \"") + k.seen + "\"", &shell, 20s)) << Diagnostics(log, shell);
+  }
+  // None of them closed anything.
+  EXPECT_TRUE(shell.Running());
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 0);
+
+  ASSERT_TRUE(PressKeysOverMainWindow({"Alt_L"}, "F4"));
+  EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(log, shell);
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 1);
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe closing\""), 1);
+  EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
+}
+
+TEST_F(ShellE2eTest, CloseOfAHungPageEndsTheProgram) {
+  struct Case {
+    const char* query;  // XML text
+    const char* hung;   // the page's last line before it hangs
+  };
+  const Case cases[] = {
+      {"?close=ignore&amp;hang=close", "probe requestClose"},
+      {"?hang=now", "probe hanging"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
     ShellProfile profile;
-    profile.UseProbePage("?close=ack");
+    profile.UseProbePage(c.query);
     ShellProcess shell(profile, {});
-    ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
-    ASSERT_TRUE(WaitForMainWindow().has_value());
-    ASSERT_TRUE(PressKeysOverMainWindow(c.modifiers, c.key));
-    EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(profile.LogPath(), shell);
     const std::string log = profile.LogPath();
-    EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 1);
-    EXPECT_EQ(CountLogLines(log, "CM: \"probe closing\""), 1);
-    EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
+    ASSERT_TRUE(WaitForLog(log, "CM: \"probe loaded\"", &shell)) << Diagnostics(log, shell);
+    // One close request: the page never answers; the forced close still ends
+    // the program.
+    shell.Signal(SIGTERM);
+    ASSERT_TRUE(WaitForLog(log, std::string("CM: \"") + c.hung + "\"", &shell)) << Diagnostics(log, shell);
+    EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(log, shell);
+    EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment. Forcing browser close."), 1);
+    EXPECT_EQ(CountLogLines(log, "Application shutdown. Exit code = 0"), 1);
   }
 }
 
