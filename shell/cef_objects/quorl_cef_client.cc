@@ -10,6 +10,7 @@
 #include "shell/cef_objects/shell_configuration.h"
 #include "shell/cef_objects/thumbnail_handler.h"
 #include "shell/cef_objects/static_content_handler.h"
+#include "shell/cef_objects/thumbnail_file_address.h"
 #include "shell/core/cef_utilities.h"
 #include "shell/core/logging.h"
 #include "shell/core/preference_keys.h"
@@ -391,7 +392,10 @@ RefPtr<OffscreenBrowser> QuorlCefClient::CreateOffscreenBrowser() {
   // Its documents' relative references reach the static-content domain too.
   core::PlatformUtilsBase* platform = platform_utils_;
   return new OffscreenBrowser([platform](RefPtr<framework::Request> request) -> RefPtr<framework::ResourceHandler> {
-    return request ? CreateStaticContentHandler(request->GetURL(), platform) : nullptr;
+    if (!request) return nullptr;
+    // The user's pages render with the files of their own folder.
+    if (RefPtr<framework::ResourceHandler> local = CreateThumbnailFileHandler(request)) return local;
+    return CreateStaticContentHandler(request->GetURL(), platform);
   });
 }
 

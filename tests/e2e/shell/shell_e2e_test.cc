@@ -267,6 +267,34 @@ TEST_F(ShellE2eTest, CloseTabKeysReachThePageAndAltF4AsksTheWebApplication) {
   EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
 }
 
+TEST_F(ShellE2eTest, ThumbnailOfAProjectPageShowsItsStylesheetAndImage) {
+  ShellProfile profile;
+  // A page of a project folder (a space in its name) with a relative
+  // stylesheet one folder up and a relative image.
+  test_support::ScopedTempDir project;
+  const std::string site = project.Child("My Site");
+  std::filesystem::create_directories(site + "/pages");
+  std::filesystem::create_directories(site + "/css");
+  std::filesystem::create_directories(site + "/pages/img");
+  test_support::WriteFile(site + "/css/site.css", "html, body { margin: 0; background: rgb(0, 128, 0); }\n");
+  test_support::WriteFile(site + "/pages/img/red.svg",
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                          "<rect width='100' height='100' fill='rgb(255,0,0)'/></svg>");
+  const std::string page = site + "/pages/index.html";
+  test_support::WriteFile(page,
+                          "<!DOCTYPE html><html><head><link rel='stylesheet' href='../css/site.css'></head>"
+                          "<body><img src='img/red.svg' style='display:block;width:100px;height:100px'></body></html>");
+  std::string query = "?thumbnail=";
+  for (char c : page) query += c == ' ' ? std::string("%20") : std::string(1, c);
+  profile.UseProbePage(query);
+  ShellProcess shell(profile, {});
+  const std::string log = profile.LogPath();
+  ASSERT_TRUE(WaitForLog(log, "CM: \"probe thumbnail", &shell)) << Diagnostics(log, shell);
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe thumbnail 400x250 image=255,0,0 page=0,128,0\""), 1)
+      << Diagnostics(log, shell);
+  EXPECT_EQ(CloseAndWait(shell), 0);
+}
+
 TEST_F(ShellE2eTest, CloseOfAHungPageEndsTheProgram) {
   struct Case {
     const char* query;  // XML text
