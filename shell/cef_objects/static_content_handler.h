@@ -47,6 +47,9 @@ class StaticContentHandler : public framework::ResourceHandler {
                     framework::RefPtr<framework::Callback> callback) override;
   void Cancel() override {}
 
+  // The file it serves; empty: it answers 404.
+  const std::string& path() const { return path_; }
+
  private:
   std::string path_;
   int status_ = 404;
