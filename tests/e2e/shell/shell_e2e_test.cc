@@ -295,6 +295,26 @@ TEST_F(ShellE2eTest, ThumbnailOfAProjectPageShowsItsStylesheetAndImage) {
   EXPECT_EQ(CloseAndWait(shell), 0);
 }
 
+TEST_F(ShellE2eTest, PreviewAfterNewPageAndSaveAsShowsTheSavedPageWithItsStylesheet) {
+  ShellProfile profile;
+  test_support::ScopedTempDir site;
+  test_support::WriteFile(site.Child("style.css"), "body { background: rgb(0, 128, 0); }\n");
+  const std::string saved = site.Child("first page.html");
+  std::string query = "?saveas=";
+  for (char c : saved) query += c == ' ' ? std::string("%20") : std::string(1, c);
+  profile.UseStudioDriver(query);
+  ShellProcess shell(profile, {});
+  const std::string log = profile.LogPath();
+  ASSERT_TRUE(WaitForLog(log, "CM: \"driver preview", &shell)) << Diagnostics(log, shell);
+  EXPECT_EQ(CountLogLines(log, "CM: \"driver preview rgb(0, 128, 0) "
+                               "https://static.quorl.invalid/quorl/studio/1.0/preview/first%20page.html "
+                               "title=first page.html\""),
+            1)
+      << Diagnostics(log, shell);
+  EXPECT_NE(test_support::ReadFile(saved).find("<link rel=\"stylesheet\" href=\"style.css\">"), std::string::npos);
+  EXPECT_EQ(CloseAndWait(shell), 0);
+}
+
 TEST_F(ShellE2eTest, CloseOfAHungPageEndsTheProgram) {
   struct Case {
     const char* query;  // XML text

@@ -194,6 +194,21 @@ void ShellProfile::UseProbePage(const std::string& query) {
   preferences_->SetString(preferences::kSettingsSection, preferences::kConfigUrlOverride, "e2e.xml");
 }
 
+void ShellProfile::UseStudioDriver(const std::string& query) {
+  const std::string source = std::string(QUORL_SOURCE_DIR) + "/webapp/quorl/studio/1.0/";
+  std::string page = test_support::ReadFile(source + "index.html");
+  const size_t end = page.rfind("</body>");
+  page.insert(end == std::string::npos ? page.size() : end, "<script src=\"e2e_driver.js\"></script>\n");
+  WriteWebAppFile("quorl/studio/1.0/e2e_studio.html", page);
+  WriteWebAppFile("quorl/studio/1.0/e2e_driver.js",
+                  test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/tests/e2e/shell/pages/studio_driver.js"));
+  WriteWebAppFile("quorl/internal_config/e2e.xml",
+                  "<QuorlConfig><UrlSpec><Url>https://static.quorl.invalid/quorl/studio/1.0/e2e_studio.html" + query +
+                      "</Url><Version>release</Version><OldestShellVersion>1.0.0.0</OldestShellVersion></UrlSpec>"
+                      "</QuorlConfig>");
+  preferences_->SetString(preferences::kSettingsSection, preferences::kConfigUrlOverride, "e2e.xml");
+}
+
 // ---- Process ------------------------------------------------------------------
 
 ShellProcess::ShellProcess(const ShellProfile& profile, const std::vector<std::string>& arguments,

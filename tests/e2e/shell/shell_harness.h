@@ -45,6 +45,9 @@ class ShellProfile {
   void UseProbePage(const std::string& query);
   // The probe page's configuration text, for the given query.
   static std::string ProbeConfiguration(const std::string& query);
+  // Makes the program load the bundled web application with the studio driver
+  // (tests/e2e/shell/pages/studio_driver.js) added, with the given query (XML text).
+  void UseStudioDriver(const std::string& query);
 
  private:
   test_support::ScopedTempDir folder_;
