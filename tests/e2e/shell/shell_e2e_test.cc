@@ -306,13 +306,13 @@ TEST_F(ShellE2eTest, PreviewAfterNewPageAndSaveAsShowsTheSavedPageWithItsStylesh
   ShellProcess shell(profile, {});
   const std::string log = profile.LogPath();
   ASSERT_TRUE(WaitForLog(log, "CM: \"driver preview", &shell)) << Diagnostics(log, shell);
-  EXPECT_EQ(CountLogLines(log, "CM: \"driver preview rgb(0, 128, 0) "
+  EXPECT_EQ(CountLogLines(log, "CM: \"driver preview style rgb(0, 128, 0) "
                                "https://static.quorl.invalid/quorl/studio/1.0/preview/first%20page.html "
                                "title=first page.html\""),
             1)
       << Diagnostics(log, shell);
   EXPECT_NE(test_support::ReadFile(saved).find("<link rel=\"stylesheet\" href=\"style.css\">"), std::string::npos);
-  EXPECT_EQ(CloseAndWait(shell), 0);
+  EXPECT_EQ(CloseAndWait(shell), 0) << Diagnostics(log, shell);
 }
 
 TEST_F(ShellE2eTest, CloseOfAHungPageEndsTheProgram) {
@@ -323,6 +323,7 @@ TEST_F(ShellE2eTest, CloseOfAHungPageEndsTheProgram) {
   const Case cases[] = {
       {"?close=ignore&amp;hang=close", "probe requestClose"},
       {"?hang=now", "probe hanging"},
+      {"?close=ignore&amp;hang=frame", "probe hanging"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

@@ -8,48 +8,42 @@
   const params = new URLSearchParams(location.search);
   const once = (target, type) => new Promise((resolve) => target.addEventListener(type, resolve, { once: true }));
 
-  // Resolves with check()'s result once it is truthy, re-checking at each event
-  // of `type` on `target`; null after `ms`.
-  function when(target, type, check, ms) {
+  // A message from the preview frame's page that passes `check`; null after `ms`.
+  function previewMessage(check, ms) {
     return new Promise((resolve) => {
-      const done = (value) => {
+      const timer = setTimeout(() => { window.removeEventListener('message', listen); resolve(null); }, ms);
+      const listen = (event) => {
+        if (typeof event.data !== 'string' || !check(event.data)) return;
         clearTimeout(timer);
-        target.removeEventListener(type, test);
-        resolve(value);
+        window.removeEventListener('message', listen);
+        resolve(event.data);
       };
-      const test = () => {
-        const value = check();
-        if (value) done(value);
-      };
-      const timer = setTimeout(() => done(null), ms);
-      target.addEventListener(type, test);
-      test();
+      window.addEventListener('message', listen);
     });
   }
 
+  function typeText(text) {
+    const area = document.querySelector('.source');
+    area.value = text;
+    area.dispatchEvent(new Event('input'));
+  }
+
   // New page, a stylesheet link typed in, Save as: the preview shows the saved
-  // page with its stylesheet.
+  // page with its stylesheet (the page reports its own background colour).
   async function previewAfterSaveAs(path) {
     window.LocalApi.saveAs = async () => path;
     const created = once(window.Documents.events, 'activate');
     document.querySelector('[data-action="new-page"]').click();
     await created;
-    const area = document.querySelector('.source');
-    area.value = '<!DOCTYPE html>\n<html><head><link rel="stylesheet" href="style.css"></head>\n' +
-      '<body><p class="saved">saved page</p></body></html>\n';
-    area.dispatchEvent(new Event('input'));
+    typeText('<!DOCTYPE html>\n<html><head><link rel="stylesheet" href="style.css"></head>\n' +
+      '<body><p class="saved">saved page</p>\n' +
+      '<script>addEventListener("load", () => parent.postMessage("style " + ' +
+      'getComputedStyle(document.body).backgroundColor + " " + location.href, "*"));</' + 'script>\n' +
+      '</body></html>\n');
+    const styled = previewMessage((text) => text.startsWith('style rgb(0, 128, 0) '), 20000);
     document.querySelector('[data-action="save"]').click();
-    const frame = document.querySelector('.preview-frame');
-    const styled = () => {
-      const page = frame.contentDocument;
-      if (!page || page.readyState !== 'complete' || !page.querySelector('.saved')) return null;
-      const colour = getComputedStyle(page.body).backgroundColor;
-      return colour === 'rgb(0, 128, 0)' ? colour : null;
-    };
-    const colour = await when(frame, 'load', styled, 20000);
-    const page = frame.contentDocument;
-    console.log(`driver preview ${colour || (page && page.body ? getComputedStyle(page.body).backgroundColor : 'none')}` +
-      ` ${frame.contentWindow.location.href} title=${document.querySelector('.preview-title').textContent}`);
+    const report = await styled;
+    console.log(`driver preview ${report || 'unstyled'} title=${document.querySelector('.preview-title').textContent}`);
   }
 
   window.addEventListener('load', () => requestAnimationFrame(() => {
