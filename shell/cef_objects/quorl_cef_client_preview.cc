@@ -3,8 +3,8 @@
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
-void QuorlCefClient::OpenUrlInStrata(const std::string& url) {
-  if (preview_manager_) preview_manager_->LaunchInBrowser(url, "strata");
+bool QuorlCefClient::OpenUrlInStrata(const std::string& url) {
+  return preview_manager_ && preview_manager_->LaunchInBrowser(url, "strata") == kPreviewLaunched;
 }
 
 }  // namespace quorl_authoring_tool_shell::cef_objects
