@@ -284,9 +284,14 @@ int RunQuorlShell(int argc, char** argv) {
   QObject::connect(&qtApplication, &QGuiApplication::commitDataRequest, window.get(),
                    [&window](QSessionManager&) { window->RequestClose(); });
   QObject::connect(window.get(), &MainWindow::windowClosed, [] { framework::QuitMessageLoop(); });
-  // The browser's own close keys close the window the same way.
+  // Alt+F4 closes the window the same way; the close-tab keys go to the page.
   CloseKeyGrab closeKeys(static_cast<unsigned long>(window->winId()));
   QObject::connect(&closeKeys, &CloseKeyGrab::closeKeyPressed, window.get(), &MainWindow::RequestClose);
+  QObject::connect(&closeKeys, &CloseKeyGrab::pageKeyPressed, [](int windowsKeyCode, bool shift) {
+    RefPtr<framework::Browser> browser = g_client ? g_client->GetMainBrowser() : nullptr;
+    RefPtr<framework::Frame> frame = browser ? browser->GetMainFrame() : nullptr;
+    if (frame) frame->ExecuteJavaScript(PageKeyScript(windowsKeyCode, shift), "about:blank", 0);
+  });
 
   // Developer mode: automation plays scripts against the page and shows its
   // progress on the toolbar; a script named on the command line plays at start.

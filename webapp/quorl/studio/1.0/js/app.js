@@ -321,6 +321,11 @@
       } else if (key === 'o') {
         event.preventDefault();
         actions['open-file']();
+      } else if (key === 'w' || key === 'f4') {
+        // Closes the tab (asking about unsaved changes); Ctrl+Shift+W closes them all.
+        event.preventDefault();
+        if (event.shiftKey) Documents.all().reduce((done, doc) => done.then((go) => go && Documents.close(doc)), Promise.resolve(true));
+        else if (Documents.active()) Documents.close(Documents.active());
       }
     });
   }
