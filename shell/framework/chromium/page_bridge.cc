@@ -38,13 +38,6 @@ std::string NumberLiteral(double value) {
 const char kPrologue[] = R"JS(
   const send = globalThis[BINDING];
   try { delete globalThis[BINDING]; } catch (e) {}
-  // The browser has no shortcuts of its own: its close-tab keys reach the
-  // page's handlers as keys, and, marked handled here in every frame, never
-  // close the browser's page behind the application's back.
-  window.addEventListener("keydown", e => {
-    if (e.ctrlKey && !e.altKey && !e.metaKey &&
-        (e.code === "KeyW" || e.key === "w" || e.key === "W" || e.key === "F4")) e.preventDefault();
-  }, true);
   if (typeof send !== "function" || window !== window.top) return;
   const stringify = JSON.stringify, isInteger = Number.isInteger, same = Object.is;
   const define = Object.defineProperty, ErrorType = Error;
