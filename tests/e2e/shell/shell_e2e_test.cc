@@ -44,6 +44,13 @@ void FillUp(const std::string& folder) {
   }
 }
 
+// A path as a query value in the configuration's URL (spaces escaped).
+std::string QueryPath(const std::string& path) {
+  std::string value;
+  for (char c : path) value += c == ' ' ? std::string("%20") : std::string(1, c);
+  return value;
+}
+
 class ShellE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -284,9 +291,7 @@ TEST_F(ShellE2eTest, ThumbnailOfAProjectPageShowsItsStylesheetAndImage) {
   test_support::WriteFile(page,
                           "<!DOCTYPE html><html><head><link rel='stylesheet' href='../css/site.css'></head>"
                           "<body><img src='img/red.svg' style='display:block;width:100px;height:100px'></body></html>");
-  std::string query = "?thumbnail=";
-  for (char c : page) query += c == ' ' ? std::string("%20") : std::string(1, c);
-  profile.UseProbePage(query);
+  profile.UseProbePage("?thumbnail=" + QueryPath(page));
   ShellProcess shell(profile, {});
   const std::string log = profile.LogPath();
   ASSERT_TRUE(WaitForLog(log, "CM: \"probe thumbnail", &shell)) << Diagnostics(log, shell);
@@ -300,9 +305,7 @@ TEST_F(ShellE2eTest, PreviewAfterNewPageAndSaveAsShowsTheSavedPageWithItsStylesh
   test_support::ScopedTempDir site;
   test_support::WriteFile(site.Child("style.css"), "body { background: rgb(0, 128, 0); }\n");
   const std::string saved = site.Child("first page.html");
-  std::string query = "?saveas=";
-  for (char c : saved) query += c == ' ' ? std::string("%20") : std::string(1, c);
-  profile.UseStudioDriver(query);
+  profile.UseStudioDriver("?saveas=" + QueryPath(saved));
   ShellProcess shell(profile, {});
   const std::string log = profile.LogPath();
   ASSERT_TRUE(WaitForLog(log, "CM: \"driver preview", &shell)) << Diagnostics(log, shell);

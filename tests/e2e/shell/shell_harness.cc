@@ -121,6 +121,17 @@ Window FindMapped(Display* display, Window window, const char* wanted, bool byNa
   return found;
 }
 
+// Waits (at most 200 ms, never past |end|) for an event of the display and
+// takes every pending one.
+void WaitForChangeBelowRoot(Display* display, std::chrono::steady_clock::time_point end) {
+  pollfd waiter{ConnectionNumber(display), POLLIN, 0};
+  if (XPending(display) == 0) poll(&waiter, 1, std::min(200, RemainingMs(end)));
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+}
+
 WindowGeometry GeometryOf(Display* display, Window window, Window relativeTo) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
@@ -352,12 +363,7 @@ std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadli
     }
     if (RemainingMs(end) == 0) break;
     // Any change below the root may be the window appearing.
-    pollfd waiter{ConnectionNumber(display), POLLIN, 0};
-    if (XPending(display) == 0) poll(&waiter, 1, std::min(200, RemainingMs(end)));
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-    }
+    WaitForChangeBelowRoot(display, end);
   }
   XCloseDisplay(display);
   return result;
@@ -385,12 +391,7 @@ bool CloseWindowTitled(const std::string& title, ShellProcess* process, std::chr
       break;
     }
     if (RemainingMs(end) == 0 || (process && !process->Running())) break;
-    pollfd waiter{ConnectionNumber(display), POLLIN, 0};
-    if (XPending(display) == 0) poll(&waiter, 1, std::min(200, RemainingMs(end)));
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-    }
+    WaitForChangeBelowRoot(display, end);
   }
   XCloseDisplay(display);
   return closed;
