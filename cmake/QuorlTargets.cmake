@@ -13,9 +13,18 @@ endif()
 # the build folder.
 file(RELATIVE_PATH QUORL_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
 string(REGEX REPLACE "/+$" "" QUORL_SOURCE_FROM_BUILD "${QUORL_SOURCE_FROM_BUILD}")
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s own string code
+# (char_traits.h) for ordinary string appends, a known false positive of that
+# release; there it stays a warning instead of failing the build.
+set(QUORL_WARNING_EXCEPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QUORL_WARNING_EXCEPTIONS -Wno-error=restrict)
+endif()
+
 function(quorl_project_code target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Werror -Wno-unused-parameter
+    -Wall -Wextra -Werror -Wno-unused-parameter ${QUORL_WARNING_EXCEPTIONS}
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
   if(QUORL_SOURCE_FROM_BUILD AND NOT IS_ABSOLUTE "${QUORL_SOURCE_FROM_BUILD}")
     target_compile_options(${target} PRIVATE "-ffile-prefix-map=${QUORL_SOURCE_FROM_BUILD}/=")

@@ -11,7 +11,7 @@ PACKAGES=(
   libjsoncpp-dev zlib1g-dev libminizip-dev libpng-dev libcurl4-openssl-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth x11-utils xdg-utils
-  zip unzip python3 fonts-dejavu-core
+  zip unzip python3 fonts-dejavu-core desktop-file-utils dpkg-dev
 )
 
 missing=()

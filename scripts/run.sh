@@ -9,6 +9,8 @@
 # profile, waits until the web application has loaded, saves a screenshot of
 # the main window, prints the screenshot's path and exits.
 #   SCREENSHOT=path   where to save it (default: build/quorl-studio.png)
+#   With --template=<page> the picture shows the editor with that page and its
+#   preview (README screenshots: docs/screenshots/).
 #   RUN_TIMEOUT=secs  how long to wait for the web application (default: 120)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,6 +72,17 @@ if ! timeout "$timeout_s" python3 "$root/scripts/wait_for_log.py" "$log" "Web ap
   if [ -f "$log" ]; then echo "--- $log:" >&2; iconv -f UTF-16LE -t UTF-8 "$log" | tail -n 40 >&2 || true; fi
   exit 1
 fi
+
+# A template named on the command line opens once the web application has
+# loaded; the picture waits for it and for the preview to paint.
+for argument in "$@"; do
+  case "$argument" in
+    --template=?*)
+      timeout "$timeout_s" python3 "$root/scripts/wait_for_log.py" "$log" "Opening template with url=" "$shell_pid" || true
+      sleep "${SETTLE_SECONDS:-3}"
+      ;;
+  esac
+done
 
 mkdir -p "$(dirname "$screenshot")"
 "$root/$BUILD_DIR/tools/quorl-window-screenshot" "$screenshot"

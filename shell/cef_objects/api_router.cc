@@ -24,6 +24,9 @@ framework::RefPtr<framework::ResourceHandler> ApiRouter::Route(framework::RefPtr
   }
   // The API is the main frame's only; a sub-frame asking quorl-shell is looked
   // up like any of its requests (and is not mapped: the host differs).
+  if (services_.registry && request->GetResourceType() == framework::RT_SUB_FRAME) {
+    services_.registry->AdoptDocumentAddress(frame->GetIdentifier(), url);
+  }
   return RouteRegisteredFrame(frame->GetIdentifier(), url);
 }
 

@@ -363,11 +363,14 @@ std::string FileResourceHandler::ZipAnswer() {
 std::string FileResourceHandler::UnzipAnswer() {
   file_io::UnzipResult result;
   const bool success = fileIOManager_->UnZipFile(firstPath_, secondPath_, &result);
+  // Files, not the folder entries an archive also holds ("images/").
+  const auto files = std::count_if(result.extracted.begin(), result.extracted.end(),
+                                   [](const std::string& name) { return !name.empty() && name.back() != '/'; });
   JsonObjectText answer;
   answer.AddString("success", success ? "true" : "false")
       .AddRaw("zipSize", Quoted(result.zipSize))
       .AddRaw("rawSize", Quoted(result.rawSize))
-      .AddRaw("fileCount", Quoted(static_cast<uint64_t>(result.extracted.size())));
+      .AddRaw("fileCount", Quoted(static_cast<uint64_t>(files)));
   if (success) return answer.Finish();
   answer.AddRaw("failedFileCount", Quoted(static_cast<uint64_t>(result.failed.size())));
   // The names are listed while the answer stays within its budget; the count

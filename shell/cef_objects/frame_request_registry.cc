@@ -84,6 +84,16 @@ bool FrameRequestRegistry::Remove(const std::string& frameName) {
   return true;
 }
 
+void FrameRequestRegistry::AdoptDocumentAddress(int64_t frameId, const std::string& documentUrl) {
+  if (documentUrl.rfind("http://", 0) != 0 && documentUrl.rfind("https://", 0) != 0) return;
+  core::CriticalSectionHolder hold(lock_);
+  for (auto& registration : registrations_) {
+    if (registration.frameId != frameId) continue;
+    if (registration.urlBase.empty()) registration.urlBase = MakeUrlBase(documentUrl);
+    return;
+  }
+}
+
 void FrameRequestRegistry::Clear() {
   core::CriticalSectionHolder hold(lock_);
   registrations_.clear();

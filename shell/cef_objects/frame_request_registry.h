@@ -52,6 +52,11 @@ class FrameRequestRegistry {
   // Starting needs a local root; stopping always succeeds. False when not found.
   bool SetStarted(const std::string& frameName, bool started);
   bool Remove(const std::string& frameName);
+  // A registered frame loads a document from |documentUrl|: when it was
+  // registered without an address of its own (about:srcdoc, about:blank), its
+  // URL base becomes that document's folder, so that what it loads from then on
+  // is served. A base taken from a real address stays.
+  void AdoptDocumentAddress(int64_t frameId, const std::string& documentUrl);
   void Clear();
   // A copy of the registration of that frame, if any.
   std::optional<FrameRequestRegistration> FindByFrameId(int64_t frameId) const;

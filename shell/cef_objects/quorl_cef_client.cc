@@ -10,6 +10,7 @@
 #include "shell/cef_objects/shell_configuration.h"
 #include "shell/cef_objects/thumbnail_handler.h"
 #include "shell/cef_objects/static_content_handler.h"
+#include "shell/cef_objects/thumbnail_file_address.h"
 #include "shell/core/cef_utilities.h"
 #include "shell/core/logging.h"
 #include "shell/core/preference_keys.h"
@@ -351,14 +352,33 @@ void QuorlCefClient::OpenDevTools() {
     preference_manager_->GetBool(preferences::kSettingsSection, preferences::kUseBuiltInDevTools, &builtIn, false);
   }
   RefPtr<Browser> browser = GetMainBrowser();
-  if (builtIn && browser) {
+  auto showBuiltIn = [this, &browser] {
     framework::WindowInfo windowInfo;
     windowInfo.SetAsPopup(0, "Dev Tools");
     browser->GetHost()->ShowDevTools(windowInfo, this, framework::BrowserSettings(), framework::Point{-1, -1});
+  };
+  if (builtIn && browser) {
+    showBuiltIn();
     return;
   }
   const std::string url = GetDevToolsUrl();
-  if (!url.empty() && preview_manager_) OpenUrlInStrata(url);
+  if (url.empty()) {
+    QLOG(ERROR) << "Developer tools cannot be opened: there is no developer-tools address";
+    return;
+  }
+  // The tools open in a browser that exists: "strata" where it is installed,
+  // else the desktop's default browser, else a tools window of the shell's own.
+  if (preview_manager_ && OpenUrlInStrata(url)) return;
+  if (preview_manager_ && preview_manager_->LaunchInDefaultBrowser(url) == kPreviewLaunched) {
+    QLOG(INFO) << "Developer tools opened in the default browser: " << url;
+    return;
+  }
+  if (browser && browser->GetHost()) {
+    QLOG(WARNING) << "No browser could open " << url << "; the developer tools open in a window of the shell";
+    showBuiltIn();
+    return;
+  }
+  QLOG(ERROR) << "Developer tools cannot be opened: no browser could open " << url << " and there is no main browser";
 }
 
 void QuorlCefClient::SetNextDialogPath(const std::string& path) {
@@ -391,7 +411,10 @@ RefPtr<OffscreenBrowser> QuorlCefClient::CreateOffscreenBrowser() {
   // Its documents' relative references reach the static-content domain too.
   core::PlatformUtilsBase* platform = platform_utils_;
   return new OffscreenBrowser([platform](RefPtr<framework::Request> request) -> RefPtr<framework::ResourceHandler> {
-    return request ? CreateStaticContentHandler(request->GetURL(), platform) : nullptr;
+    if (!request) return nullptr;
+    // The user's pages render with the files of their own folder.
+    if (RefPtr<framework::ResourceHandler> local = CreateThumbnailFileHandler(request)) return local;
+    return CreateStaticContentHandler(request->GetURL(), platform);
   });
 }
 

@@ -203,10 +203,11 @@ class QuorlCefClient : public framework::Client,
                    const std::string& failedUrl) override;
 
   // The developer-tools action of the menu and the context menu: the address
-  // opened in the "strata" preview browser, or the built-in tools window.
+  // opened in the "strata" preview browser, else the default browser, else the
+  // built-in tools window (at once with preference use-built-in-devtools).
   virtual void OpenDevTools();
-  // Opens url in the "strata" preview browser, else in the default browser.
-  virtual void OpenUrlInStrata(const std::string& url);
+  // Opens url in the "strata" preview browser; false when it is not there.
+  virtual bool OpenUrlInStrata(const std::string& url);
 
  protected:
   // The configuration download's completion (any thread).

@@ -42,10 +42,16 @@ bool PercentDecode(const std::string& text, std::string* out) {
 }  // namespace
 
 bool MapStaticContentUrl(const std::string& url, const std::string& webAppFolder, std::string* path) {
+  return MapUrlBelowFolder(url, deployment::kStaticContentDomain, webAppFolder, path);
+}
+
+bool MapUrlBelowFolder(const std::string& url, const std::string& host, const std::string& folder,
+                       std::string* path) {
+  const std::string& webAppFolder = folder;
   if (path == nullptr || webAppFolder.empty()) return false;
   framework::UrlParts parts;
   if (!framework::ParseUrl(url, &parts)) return false;
-  if (parts.host != deployment::kStaticContentDomain) return false;
+  if (parts.host != host) return false;
   if (parts.scheme != "https" && parts.scheme != "http") return false;
   std::string decoded;
   if (!PercentDecode(parts.path, &decoded) || decoded.empty() || decoded[0] != '/') return false;
@@ -58,7 +64,7 @@ bool MapStaticContentUrl(const std::string& url, const std::string& webAppFolder
     start = end + 1;
   }
   std::string root = webAppFolder;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  while (!root.empty() && root.back() == '/') root.pop_back();
   std::string result = root + decoded;
   if (result.size() >= core::kMaxPathLength) return false;
   *path = std::move(result);

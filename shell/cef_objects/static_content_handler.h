@@ -21,6 +21,11 @@ inline constexpr int64_t kMaxStaticContentBytes = 64 * 1024 * 1024;
 // path that climbs out of the folder or holds a NUL, or a path that would not fit.
 bool MapStaticContentUrl(const std::string& url, const std::string& webAppFolder, std::string* path);
 
+// The same mapping for any host: the http(s) URL's decoded path below |folder|
+// ("/" maps onto the whole file system).
+bool MapUrlBelowFolder(const std::string& url, const std::string& host, const std::string& folder,
+                       std::string* path);
+
 // A handler for the request when the local deployment is built in and the URL
 // belongs to the static-content domain; null otherwise (the request then goes to
 // the network).
@@ -41,6 +46,9 @@ class StaticContentHandler : public framework::ResourceHandler {
   bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
                     framework::RefPtr<framework::Callback> callback) override;
   void Cancel() override {}
+
+  // The file it serves; empty: it answers 404.
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;

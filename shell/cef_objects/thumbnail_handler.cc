@@ -5,6 +5,7 @@
 
 #include "deployment_values.h"
 #include "shell/cef_objects/api_request.h"
+#include "shell/cef_objects/thumbnail_file_address.h"
 #include "shell/core/logging.h"
 #include "shell/framework/task.h"
 
@@ -59,6 +60,8 @@ bool ThumbnailHandler::ProcessRequest(RefPtr<framework::Request> request, RefPtr
   }
   std::string url = GetParameter(parameters, "url");
   if (!url.empty()) baseUrl_ = url;
+  // A page of a local folder renders under the shell's address for local files.
+  ThumbnailAddressForFileUrl(baseUrl_, &baseUrl_);
   ReadIntegerParameter(parameters, "page-load-wait", &pageLoadWait_);
   ReadIntegerParameter(parameters, "pre-paint-count", &prePaintCount_);
   ReadIntegerParameter(parameters, "pre-paint-wait", &prePaintWait_);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 
@@ -39,6 +40,13 @@ void Prepare(QFileDialog* dialog, const std::string& title, const std::vector<fi
 
 bool IsExistingItem(const std::string& path) { return !path.empty() && QFileInfo::exists(ToQString(path)); }
 
+// Where a dialog opens: the given folder when it exists, else the user's
+// documents folder (never the program's working folder).
+QString StartFolder(const std::string& folder) {
+  if (IsExistingItem(folder) && QFileInfo(ToQString(folder)).isDir()) return ToQString(folder);
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 }  // namespace
 
 std::vector<std::string> FileIOManager::QtNameFilters(const std::vector<file_io::FileType>& fileTypes) {
@@ -61,7 +69,7 @@ int FileIOManager::ShowOpenDialog(const std::string& initialFolder, const std::s
   Prepare(&dialog, title, fileTypes);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  if (IsExistingItem(initialFolder)) dialog.setDirectory(ToQString(initialFolder));
+  dialog.setDirectory(StartFolder(initialFolder));
   if (dialog.exec() != QDialog::Accepted) return 0;
   for (const QString& file : dialog.selectedFiles()) {
     std::string path = ToUtf8String(file);
@@ -83,7 +91,13 @@ bool FileIOManager::ShowSaveDialog(const std::string& initialPath, const std::st
   // about the file that will really be written.
   const std::string extension = core::GetExtension(initialPath);
   if (!extension.empty()) dialog.setDefaultSuffix(ToQString(extension));
-  if (IsExistingItem(initialPath)) dialog.selectFile(ToQString(initialPath));
+  // The suggested name is offered in its folder even when no such file exists
+  // yet; a bare name opens in the documents folder.
+  const QFileInfo suggested(ToQString(initialPath));
+  const std::string folder = initialPath.find('/') == std::string::npos ? std::string()
+                                                                          : ToUtf8String(suggested.absolutePath());
+  dialog.setDirectory(StartFolder(folder));
+  if (!suggested.fileName().isEmpty()) dialog.selectFile(suggested.fileName());
   if (dialog.exec() != QDialog::Accepted) return false;
   QStringList chosen = dialog.selectedFiles();
   if (chosen.size() != 1) return false;
@@ -97,7 +111,7 @@ bool FileIOManager::ChooseFolder(const std::string& initialFolder, const std::st
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (IsExistingItem(initialFolder)) dialog.setDirectory(ToQString(initialFolder));
+  dialog.setDirectory(StartFolder(initialFolder));
   if (dialog.exec() != QDialog::Accepted) return false;
   QStringList chosen = dialog.selectedFiles();
   if (chosen.size() != 1) return false;

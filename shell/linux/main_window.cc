@@ -15,6 +15,7 @@
 #include "shell/core/preference_keys.h"
 #include "shell/framework/browser_host.h"
 #include "shell/linux/browser_drop_target.h"
+#include "shell/linux/log_text_copy.h"
 #include "shell/linux/placement_record.h"
 #include "shell/linux/platform_utils.h"
 
@@ -322,7 +323,10 @@ void MainWindow::OpenBrowserLog() {
   std::string folder;
   if (!platform_utils_ || !platform_utils_->GetLogsFolder(&folder)) return;
   core::FlushLog();
-  platform_utils_->OpenWithShell(folder + "/browser.log");
+  // A UTF-8 copy, which every text viewer shows as text; the log itself if
+  // the copy cannot be written.
+  const std::string copy = folder + "/browser-log.txt";
+  platform_utils_->OpenWithShell(WriteUtf8CopyOfLog(folder + "/browser.log", copy) ? copy : folder + "/browser.log");
 }
 
 }  // namespace quorl_authoring_tool_shell

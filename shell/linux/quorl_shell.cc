@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,14 @@
 #include "shell/core/preference_keys.h"
 #include "shell/framework/browser_host.h"
 #include "shell/framework/chromium/chromium_backend.h"
+#include "shell/framework/chromium/chromium_process.h"
 #include "shell/framework/process.h"
 #include "shell/automation/automation_manager.h"
 #include "shell/automation/screen_capture_factory.h"
 #include "shell/linux/automation_toolbar_controls.h"
 #include "shell/linux/automation_updater.h"
 #include "shell/linux/close_key_grab.h"
+#include "shell/linux/command_line.h"
 #include "shell/linux/file_io_manager.h"
 #include "shell/linux/instance_server.h"
 #include "shell/linux/linux_cef_client.h"
@@ -36,6 +39,7 @@
 #include "shell/linux/qt_message_loop.h"
 #include "shell/linux/shutdown_signals.h"
 #include "shell/linux/single_instance.h"
+#include "shell/linux/start_failure.h"
 #include "shell/linux/startup_switches.h"
 #include "shell/linux/web_app_installer.h"
 #include "shell/linux/x11_display.h"
@@ -53,13 +57,33 @@ RefPtr<cef_objects::QuorlCefClient> g_client;
 MainWindow* g_main_window = nullptr;
 bool g_developer_mode = false;
 
-// The cache, framework data and logs folders; the outcome is not acted on (a
-// folder that cannot be made shows up where it is used).
-void CreateApplicationFolders(file_io::FileIOManagerBase* fileIO, PlatformUtils* platform) {
-  std::string folder;
-  if (platform->GetCacheFolder(&folder)) fileIO->CreateDirectory(folder);
-  if (platform->GetCefDataFolder(&folder)) fileIO->CreateDirectory(folder);
-  if (platform->GetLogsFolder(&folder)) fileIO->CreateDirectory(folder);
+// The cache, framework data and logs folders. Each must exist and take
+// writes: without them nothing the user does could be kept, so the start ends
+// with a message naming the folder (a read-only or full home folder).
+bool CreateApplicationFolders(file_io::FileIOManagerBase* fileIO, PlatformUtils* platform, std::string* problem) {
+  using Getter = bool (PlatformUtils::*)(std::string*);
+  for (Getter getter : {&PlatformUtils::GetCacheFolder, &PlatformUtils::GetCefDataFolder, &PlatformUtils::GetLogsFolder}) {
+    std::string folder;
+    if (!(platform->*getter)(&folder)) {
+      *problem = "the application data folder cannot be determined (is HOME set?)";
+      return false;
+    }
+    fileIO->CreateDirectory(folder);
+    std::string reason;
+    if (!FolderTakesWrites(folder, &reason)) {
+      *problem = "the folder \"" + folder + "\" cannot be written (" + reason + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Ends a start after logging began: the failure is reported and logging stops.
+int EndFailedStart(int exitCode, const std::string& message) {
+  ReportStartFailure(exitCode, message);
+  core::ShutdownRendererLogging();
+  core::ShutdownLogging();
+  return exitCode;
 }
 
 // The local deployment serves the web application folder; it is filled from
@@ -88,6 +112,27 @@ bool IsDeveloperMode() { return g_developer_mode; }
 int RunQuorlShell(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
 
+  // Help, version and a command line the program does not understand end here,
+  // before any lock, folder or window.
+  if (GetProcessType(arguments) == "browser") {
+    const CommandLineRequest request = ParseCommandLine(arguments);
+    const std::string program = argc > 0 ? argv[0] : "quorl-studio";
+    switch (request.action) {
+      case CommandLineAction::kHelp:
+        std::fputs(UsageText(program).c_str(), stdout);
+        return 0;
+      case CommandLineAction::kVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+      case CommandLineAction::kUsageError:
+        std::fprintf(stderr, "quorl-studio: %s\nTry '%s --help' for more information.\n", request.problem.c_str(),
+                     program.c_str());
+        return kExitUsage;
+      case CommandLineAction::kRun:
+        break;
+    }
+  }
+
   // Single instance: the lock marks the running instance.
   std::string instanceFolder;
   FileLock instanceLock;
@@ -99,6 +144,11 @@ int RunQuorlShell(int argc, char** argv) {
 
   std::string templatePath;
   const bool templateRequested = GetSwitchValue(arguments, kTemplateSwitch, &templatePath) && !templatePath.empty();
+  // The running instance does not share this caller's working folder.
+  if (templateRequested) {
+    std::error_code ignored;
+    templatePath = ResolveTemplatePath(templatePath, std::filesystem::current_path(ignored).string());
+  }
   const std::string processType = GetProcessType(arguments);
 
   // A second launch hands its template to the running instance and ends; it
@@ -118,20 +168,20 @@ int RunQuorlShell(int argc, char** argv) {
   PlatformUtils platformUtils;
   std::string runtimeFolder;
   if (!platformUtils.GetRuntimeFolder(&runtimeFolder)) {
-    std::fprintf(stderr, "quorl-studio: the Chromium installation folder cannot be determined\n");
-    return kExitRuntimeMissing;
+    return ReportStartFailure(kExitRuntimeMissing, "The Chromium installation folder cannot be determined.");
   }
 
   // Runtime check, before anything is shown.
   framework::SetBackend(&framework::chromium::ChromiumBackendInstance());
   std::string problem;
   if (!framework::CheckRuntime(framework::Settings(), &problem)) {
-    std::fprintf(stderr, "quorl-studio: %s\n", problem.c_str());
-    return kExitRuntimeMissing;
+    return ReportStartFailure(kExitRuntimeMissing, "Chromium cannot be used: " + problem + ".");
   }
 
   RefPtr<FileIOManager> fileIO = new FileIOManager();
-  CreateApplicationFolders(fileIO.get(), &platformUtils);
+  if (!CreateApplicationFolders(fileIO.get(), &platformUtils, &problem)) {
+    return ReportStartFailure(kExitStartFailed, "Quorl Studio cannot start: " + problem + ".");
+  }
 
   preferences::PreferenceManager preferences;
   bool verboseLogging = false;
@@ -178,11 +228,8 @@ int RunQuorlShell(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
   X11DisplayConnection display;
   if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !display.IsOpen()) {
-    std::fprintf(stderr, "quorl-studio: no X display (DISPLAY is not set or cannot be opened)\n");
     QLOG(FATAL) << "Failed to create main window";
-    core::ShutdownRendererLogging();
-    core::ShutdownLogging();
-    return 0;
+    return EndFailedStart(kExitStartFailed, "No X display (DISPLAY is not set or cannot be opened).");
   }
   QApplication::setApplicationName(QString::fromLatin1(kMainWindowClassName));
   // Only the browser area needs a native window of its own.
@@ -200,7 +247,13 @@ int RunQuorlShell(int argc, char** argv) {
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    [] { core::FlushLog(); });
 
-  framework::Initialize(mainArgs, settings, app);
+  if (!framework::Initialize(mainArgs, settings, app)) {
+    framework::Shutdown();
+    framework::SetMessageLoopDriver(nullptr);
+    return EndFailedStart(kExitRuntimeMissing,
+                          "Chromium (" + framework::chromium::FindChromiumBinary() +
+                              ") did not start or ended at once; see the log in the logs folder.");
+  }
 
   // Preview browsers (the /api/browser route and the developer tools address).
   std::unique_ptr<cef_objects::PreviewManager> previewManager = CreatePreviewManager(fileIO);
@@ -218,9 +271,7 @@ int RunQuorlShell(int argc, char** argv) {
     window.reset();
     framework::Shutdown();
     framework::SetMessageLoopDriver(nullptr);
-    core::ShutdownRendererLogging();
-    core::ShutdownLogging();
-    return 0;
+    return EndFailedStart(kExitStartFailed, "The main window could not be created.");
   }
   g_main_window = window.get();
   fileIO->SetDialogParent(window.get());
@@ -239,9 +290,14 @@ int RunQuorlShell(int argc, char** argv) {
   QObject::connect(&qtApplication, &QGuiApplication::commitDataRequest, window.get(),
                    [&window](QSessionManager&) { window->RequestClose(); });
   QObject::connect(window.get(), &MainWindow::windowClosed, [] { framework::QuitMessageLoop(); });
-  // The browser's own close keys close the window the same way.
+  // Alt+F4 closes the window the same way; the close-tab keys go to the page.
   CloseKeyGrab closeKeys(static_cast<unsigned long>(window->winId()));
   QObject::connect(&closeKeys, &CloseKeyGrab::closeKeyPressed, window.get(), &MainWindow::RequestClose);
+  QObject::connect(&closeKeys, &CloseKeyGrab::pageKeyPressed, [](int windowsKeyCode, bool shift) {
+    RefPtr<framework::Browser> browser = g_client ? g_client->GetMainBrowser() : nullptr;
+    RefPtr<framework::Frame> frame = browser ? browser->GetMainFrame() : nullptr;
+    if (frame) frame->ExecuteJavaScript(PageKeyScript(windowsKeyCode, shift), "about:blank", 0);
+  });
 
   // Developer mode: automation plays scripts against the page and shows its
   // progress on the toolbar; a script named on the command line plays at start.
@@ -274,10 +330,8 @@ int RunQuorlShell(int argc, char** argv) {
     window.reset();
     framework::Shutdown();
     framework::SetMessageLoopDriver(nullptr);
-    core::ShutdownRendererLogging();
-    core::ShutdownLogging();
     g_client = nullptr;
-    return 0;
+    return EndFailedStart(kExitStartFailed, "The main browser could not be created.");
   }
   window->repaint();
   if (templateRequested) g_client->OpenTemplate(templatePath);

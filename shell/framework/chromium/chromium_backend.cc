@@ -68,6 +68,10 @@ ChromiumLaunchSettings ChromiumBackend::MakeLaunchSettings(bool headless,
   s.settings_switches = core::ChromiumSwitchesForSettings(switch_settings, s.open_remote_debugging_port,
                                                           geteuid() == 0);
   s.environment = core::ChromiumEnvironmentForSettings(settings_);
+  // Chromium keeps "Crash Reports" below its configuration home (the user's own
+  // browser profile folder by default), whatever the profile folder: pointed
+  // into the launch's profile, everything it writes stays in the shell's folders.
+  s.environment.push_back({"CHROME_CONFIG_HOME", s.user_data_dir});
   s.window_class = "QuorlStudioBrowser" + std::to_string(getpid());
   if (!headless) {
     // Off screen until it is hosted, so the bare window never flashes.

@@ -1,8 +1,13 @@
 // The running shell end to end: real Chromium, an X display, a private profile.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 
 #include "shell/core/preference_keys.h"
 #include "tests/e2e/shell/shell_harness.h"
@@ -10,6 +15,41 @@
 
 namespace quorl_authoring_tool_shell::e2e {
 namespace {
+
+// A small tmpfs mounted over a folder for one test (read-only, or filled up).
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(const std::string& folder, const std::string& options, unsigned long flags) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", flags, options.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Writes into |folder| until the file system refuses more.
+void FillUp(const std::string& folder) {
+  std::ofstream file(folder + "/filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (file.write(block.data(), static_cast<std::streamsize>(block.size())) && file.flush()) {
+  }
+}
+
+// A path as a query value in the configuration's URL (spaces escaped).
+std::string QueryPath(const std::string& path) {
+  std::string value;
+  for (char c : path) value += c == ' ' ? std::string("%20") : std::string(1, c);
+  return value;
+}
 
 class ShellE2eTest : public ::testing::Test {
  protected:
@@ -46,6 +86,11 @@ TEST_F(ShellE2eTest, WebAppChosenFromTheConfigurationForThisVersion) {
   EXPECT_EQ(CloseAndWait(shell), 0);
   EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
   EXPECT_EQ(CountLogLines(log, "Application shutdown. Exit code = 0"), 1);
+  // Chromium wrote nothing into the user's own configuration (its crash
+  // reports stay in the shell's data folder).
+  EXPECT_FALSE(std::filesystem::exists(profile.root() + "/config/chromium"));
+  EXPECT_FALSE(std::filesystem::exists(profile.root() + "/home/.config"));
+  EXPECT_TRUE(std::filesystem::exists(profile.root() + "/data/Vexmoor/Quorl Studio/data/CEF/chromium/Crash Reports"));
 }
 
 TEST_F(ShellE2eTest, LastKnownConfigurationUsedWhenTheDownloadFails) {
@@ -99,10 +144,80 @@ TEST_F(ShellE2eTest, SecondLaunchHandsItsTemplateToTheRunningInstance) {
 TEST_F(ShellE2eTest, MissingBrowserRuntimeExitsWithCodeTwo) {
   ShellProfile profile;
   ShellProcess shell(profile, {}, {{"QUORL_CHROMIUM", profile.root() + "/no/chromium"}});
+  EXPECT_TRUE(CloseWindowTitled("Quorl Studio", &shell)) << shell.Output();
   EXPECT_EQ(shell.WaitForExit(30s), 2) << Diagnostics(profile.LogPath(), shell);
+  EXPECT_NE(shell.Output().find("quorl-studio: Chromium cannot be used: Chromium runtime missing"), std::string::npos)
+      << shell.Output();
   // It ended before logging, preferences or any window.
   EXPECT_FALSE(std::filesystem::exists(profile.LogPath()));
   EXPECT_FALSE(std::filesystem::exists(profile.WebAppFolder()));
+}
+
+TEST_F(ShellE2eTest, HelpVersionAndWrongArgumentsEndBeforeAnythingStarts) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--template=<path>"},
+      {{"--version"}, 0, "quorl-studio 1."},
+      {{"--bogus"}, 64, "quorl-studio: unknown option '--bogus'"},
+      {{"page.html"}, 64, "quorl-studio: unexpected argument 'page.html'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ShellProfile profile;
+    ShellProcess shell(profile, c.arguments);
+    EXPECT_EQ(shell.WaitForExit(20s), c.exitCode);
+    EXPECT_NE(shell.Output().find(c.output), std::string::npos) << shell.Output();
+    // No folder, lock, log or window came to be.
+    EXPECT_TRUE(std::filesystem::is_empty(profile.root() + "/data"));
+    EXPECT_TRUE(std::filesystem::is_empty(profile.root() + "/runtime"));
+  }
+}
+
+TEST_F(ShellE2eTest, FailedStartsEndWithStatusMessageAndMessageBox) {
+  struct Case {
+    const char* name;
+    const char* dataMount;  // tmpfs options for the data folder; empty: none
+    unsigned long mountFlags;
+    bool fill;
+    bool dataIsFile;
+    const char* chromium;  // empty: the real one
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Chromium that ends at once", "", 0, false, false, "/bin/false", 2, "did not start or ended at once"},
+      {"data folder is a file", "", 0, false, true, "", 1, "cannot be written (Not a directory)"},
+      {"read-only data folder", "size=1m", MS_RDONLY, false, false, "", 1, "cannot be written (Read-only file system)"},
+      {"full data folder", "size=256k", 0, true, false, "", 1, "cannot be written (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellProfile profile;
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (c.chromium[0] != '\0') environment.push_back({"QUORL_CHROMIUM", c.chromium});
+    if (c.dataIsFile) {
+      test_support::WriteFile(profile.root() + "/data-file", "");
+      environment.push_back({"XDG_DATA_HOME", profile.root() + "/data-file"});
+    }
+    std::optional<ScopedTmpfs> tmpfs;
+    if (c.dataMount[0] != '\0') {
+      tmpfs.emplace(profile.root() + "/data", c.dataMount, c.mountFlags);
+      if (!tmpfs->mounted()) {
+        std::cout << "[ skipped  ] " << c.name << ": tmpfs cannot be mounted here (" << tmpfs->error() << ")\n";
+        continue;
+      }
+      if (c.fill) FillUp(profile.root() + "/data");
+    }
+    ShellProcess shell(profile, {}, environment);
+    EXPECT_TRUE(CloseWindowTitled("Quorl Studio", &shell)) << shell.Output();
+    EXPECT_EQ(shell.WaitForExit(30s), c.exitCode) << shell.Output();
+    EXPECT_NE(shell.Output().find(c.message), std::string::npos) << shell.Output();
+    EXPECT_FALSE(WaitForMainWindow(0ms).has_value());
+  }
 }
 
 TEST_F(ShellE2eTest, CloseHandshakeIsAcknowledgedOrForced) {
@@ -126,24 +241,107 @@ TEST_F(ShellE2eTest, CloseHandshakeIsAcknowledgedOrForced) {
   }
 }
 
-TEST_F(ShellE2eTest, CloseKeysInThePageAskTheWebApplicationFirst) {
-  struct Case {
+TEST_F(ShellE2eTest, CloseTabKeysReachThePageAndAltF4AsksTheWebApplication) {
+  ShellProfile profile;
+  profile.UseProbePage("?close=ack");
+  ShellProcess shell(profile, {});
+  ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
+  ASSERT_TRUE(WaitForMainWindow().has_value());
+  const std::string log = profile.LogPath();
+  struct Key {
     std::vector<std::string> modifiers;
     const char* key;
+    const char* seen;
   };
-  for (const Case& c : {Case{{"Control_L"}, "w"}, Case{{"Alt_L"}, "F4"}}) {
-    SCOPED_TRACE(c.key);
+  const Key pageKeys[] = {
+      {{"Control_L"}, "w", "probe key Ctrl+w"},
+      {{"Control_L", "Shift_L"}, "w", "probe key Ctrl+Shift+W"},
+      {{"Control_L"}, "F4", "probe key Ctrl+F4"},
+  };
+  for (const Key& k : pageKeys) {
+    SCOPED_TRACE(k.seen);
+    ASSERT_TRUE(PressKeysOverMainWindow(k.modifiers, k.key));
+    EXPECT_TRUE(WaitForLog(log, std::string("CM: \"") + k.seen + "\"", &shell, 20s)) << Diagnostics(log, shell);
+  }
+  // None of them closed anything.
+  EXPECT_TRUE(shell.Running());
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 0);
+
+  ASSERT_TRUE(PressKeysOverMainWindow({"Alt_L"}, "F4"));
+  EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(log, shell);
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 1);
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe closing\""), 1);
+  EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
+}
+
+TEST_F(ShellE2eTest, ThumbnailOfAProjectPageShowsItsStylesheetAndImage) {
+  ShellProfile profile;
+  // A page of a project folder (a space in its name) with a relative
+  // stylesheet one folder up and a relative image.
+  test_support::ScopedTempDir project;
+  const std::string site = project.Child("My Site");
+  std::filesystem::create_directories(site + "/pages");
+  std::filesystem::create_directories(site + "/css");
+  std::filesystem::create_directories(site + "/pages/img");
+  test_support::WriteFile(site + "/css/site.css", "html, body { margin: 0; background: rgb(0, 128, 0); }\n");
+  test_support::WriteFile(site + "/pages/img/red.svg",
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                          "<rect width='100' height='100' fill='rgb(255,0,0)'/></svg>");
+  const std::string page = site + "/pages/index.html";
+  test_support::WriteFile(page,
+                          "<!DOCTYPE html><html><head><link rel='stylesheet' href='../css/site.css'></head>"
+                          "<body><img src='img/red.svg' style='display:block;width:100px;height:100px'></body></html>");
+  profile.UseProbePage("?thumbnail=" + QueryPath(page));
+  ShellProcess shell(profile, {});
+  const std::string log = profile.LogPath();
+  ASSERT_TRUE(WaitForLog(log, "CM: \"probe thumbnail", &shell)) << Diagnostics(log, shell);
+  EXPECT_EQ(CountLogLines(log, "CM: \"probe thumbnail 400x250 image=255,0,0 page=0,128,0\""), 1)
+      << Diagnostics(log, shell);
+  EXPECT_EQ(CloseAndWait(shell), 0);
+}
+
+TEST_F(ShellE2eTest, PreviewAfterNewPageAndSaveAsShowsTheSavedPageWithItsStylesheet) {
+  ShellProfile profile;
+  test_support::ScopedTempDir site;
+  test_support::WriteFile(site.Child("style.css"), "body { background: rgb(0, 128, 0); }\n");
+  const std::string saved = site.Child("first page.html");
+  profile.UseStudioDriver("?saveas=" + QueryPath(saved));
+  ShellProcess shell(profile, {});
+  const std::string log = profile.LogPath();
+  ASSERT_TRUE(WaitForLog(log, "CM: \"driver preview", &shell)) << Diagnostics(log, shell);
+  EXPECT_EQ(CountLogLines(log, "CM: \"driver preview style rgb(0, 128, 0) "
+                               "https://static.quorl.invalid/quorl/studio/1.0/preview/first%20page.html "
+                               "title=first page.html\""),
+            1)
+      << Diagnostics(log, shell);
+  EXPECT_NE(test_support::ReadFile(saved).find("<link rel=\"stylesheet\" href=\"style.css\">"), std::string::npos);
+  EXPECT_EQ(CloseAndWait(shell), 0) << Diagnostics(log, shell);
+}
+
+TEST_F(ShellE2eTest, CloseOfAHungPageEndsTheProgram) {
+  struct Case {
+    const char* query;  // XML text
+    const char* hung;   // the page's last line before it hangs
+  };
+  const Case cases[] = {
+      {"?close=ignore&amp;hang=close", "probe requestClose"},
+      {"?hang=now", "probe hanging"},
+      {"?close=ignore&amp;hang=frame", "probe hanging"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
     ShellProfile profile;
-    profile.UseProbePage("?close=ack");
+    profile.UseProbePage(c.query);
     ShellProcess shell(profile, {});
-    ASSERT_TRUE(WaitForLog(profile.LogPath(), "CM: \"probe loaded\"", &shell)) << Diagnostics(profile.LogPath(), shell);
-    ASSERT_TRUE(WaitForMainWindow().has_value());
-    ASSERT_TRUE(PressKeysOverMainWindow(c.modifiers, c.key));
-    EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(profile.LogPath(), shell);
     const std::string log = profile.LogPath();
-    EXPECT_EQ(CountLogLines(log, "CM: \"probe requestClose\""), 1);
-    EXPECT_EQ(CountLogLines(log, "CM: \"probe closing\""), 1);
-    EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment"), 0);
+    ASSERT_TRUE(WaitForLog(log, "CM: \"probe loaded\"", &shell)) << Diagnostics(log, shell);
+    // One close request: the page never answers; the forced close still ends
+    // the program.
+    shell.Signal(SIGTERM);
+    ASSERT_TRUE(WaitForLog(log, std::string("CM: \"") + c.hung + "\"", &shell)) << Diagnostics(log, shell);
+    EXPECT_EQ(shell.WaitForExit(30s), 0) << Diagnostics(log, shell);
+    EXPECT_EQ(CountLogLines(log, "Timed out waiting for close acknowledgment. Forcing browser close."), 1);
+    EXPECT_EQ(CountLogLines(log, "Application shutdown. Exit code = 0"), 1);
   }
 }
 

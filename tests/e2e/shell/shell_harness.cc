@@ -96,10 +96,18 @@ bool HasClass(Display* display, Window window, const char* wanted) {
   return match;
 }
 
-Window FindMapped(Display* display, Window window, const char* wanted) {
+bool HasName(Display* display, Window window, const char* wanted) {
+  char* name = nullptr;
+  if (!XFetchName(display, window, &name) || name == nullptr) return false;
+  const bool match = std::strcmp(name, wanted) == 0;
+  XFree(name);
+  return match;
+}
+
+Window FindMapped(Display* display, Window window, const char* wanted, bool byName = false) {
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-      HasClass(display, window, wanted)) {
+      (byName ? HasName(display, window, wanted) : HasClass(display, window, wanted))) {
     return window;
   }
   Window root = 0;
@@ -108,9 +116,20 @@ Window FindMapped(Display* display, Window window, const char* wanted) {
   unsigned int count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
   Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) found = FindMapped(display, children[i], wanted);
+  for (unsigned int i = 0; i < count && !found; ++i) found = FindMapped(display, children[i], wanted, byName);
   if (children) XFree(children);
   return found;
+}
+
+// Waits (at most 200 ms, never past |end|) for an event of the display and
+// takes every pending one.
+void WaitForChangeBelowRoot(Display* display, std::chrono::steady_clock::time_point end) {
+  pollfd waiter{ConnectionNumber(display), POLLIN, 0};
+  if (XPending(display) == 0) poll(&waiter, 1, std::min(200, RemainingMs(end)));
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
 }
 
 WindowGeometry GeometryOf(Display* display, Window window, Window relativeTo) {
@@ -183,6 +202,21 @@ void ShellProfile::UseProbePage(const std::string& query) {
   WriteWebAppFile("e2e/shell_probe.html",
                   test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/tests/e2e/shell/pages/shell_probe.html"));
   WriteWebAppFile("quorl/internal_config/e2e.xml", ProbeConfiguration(query));
+  preferences_->SetString(preferences::kSettingsSection, preferences::kConfigUrlOverride, "e2e.xml");
+}
+
+void ShellProfile::UseStudioDriver(const std::string& query) {
+  const std::string source = std::string(QUORL_SOURCE_DIR) + "/webapp/quorl/studio/1.0/";
+  std::string page = test_support::ReadFile(source + "index.html");
+  const size_t end = page.rfind("</body>");
+  page.insert(end == std::string::npos ? page.size() : end, "<script src=\"e2e_driver.js\"></script>\n");
+  WriteWebAppFile("quorl/studio/1.0/e2e_studio.html", page);
+  WriteWebAppFile("quorl/studio/1.0/e2e_driver.js",
+                  test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/tests/e2e/shell/pages/studio_driver.js"));
+  WriteWebAppFile("quorl/internal_config/e2e.xml",
+                  "<QuorlConfig><UrlSpec><Url>https://static.quorl.invalid/quorl/studio/1.0/e2e_studio.html" + query +
+                      "</Url><Version>release</Version><OldestShellVersion>1.0.0.0</OldestShellVersion></UrlSpec>"
+                      "</QuorlConfig>");
   preferences_->SetString(preferences::kSettingsSection, preferences::kConfigUrlOverride, "e2e.xml");
 }
 
@@ -329,15 +363,38 @@ std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadli
     }
     if (RemainingMs(end) == 0) break;
     // Any change below the root may be the window appearing.
-    pollfd waiter{ConnectionNumber(display), POLLIN, 0};
-    if (XPending(display) == 0) poll(&waiter, 1, std::min(200, RemainingMs(end)));
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-    }
+    WaitForChangeBelowRoot(display, end);
   }
   XCloseDisplay(display);
   return result;
+}
+
+bool CloseWindowTitled(const std::string& title, ShellProcess* process, std::chrono::milliseconds deadline) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  const auto end = Deadline(deadline);
+  bool closed = false;
+  for (;;) {
+    if (Window window = FindMapped(display, root, title.c_str(), true)) {
+      // What a window manager's close button sends.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      closed = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+      XSync(display, False);
+      break;
+    }
+    if (RemainingMs(end) == 0 || (process && !process->Running())) break;
+    WaitForChangeBelowRoot(display, end);
+  }
+  XCloseDisplay(display);
+  return closed;
 }
 
 std::vector<WindowGeometry> MainWindowChildren() {

@@ -45,6 +45,9 @@ class ShellProfile {
   void UseProbePage(const std::string& query);
   // The probe page's configuration text, for the given query.
   static std::string ProbeConfiguration(const std::string& query);
+  // Makes the program load the bundled web application with the studio driver
+  // (tests/e2e/shell/pages/studio_driver.js) added, with the given query (XML text).
+  void UseStudioDriver(const std::string& query);
 
  private:
   test_support::ScopedTempDir folder_;
@@ -95,6 +98,9 @@ struct WindowGeometry {
 };
 // The mapped top-level window of the main window's class; nothing at the deadline.
 std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadline = 30s);
+// Waits for a mapped window with this title (a message box) and asks it to
+// close as a window manager would; false at the deadline or when `process` ends.
+bool CloseWindowTitled(const std::string& title, ShellProcess* process, std::chrono::milliseconds deadline = 30s);
 // The main window's native children (the browser area), relative to it.
 std::vector<WindowGeometry> MainWindowChildren();
 

@@ -138,5 +138,35 @@ TEST_F(ApiRouterTest, StartedSubFramesAreServedFromTheirLocalFolder) {
   EXPECT_FALSE(Route(preview_, image)) << "cleared";
 }
 
+TEST_F(ApiRouterTest, FrameRegisteredWithoutAnAddressTakesTheFolderOfItsFirstDocument) {
+  std::filesystem::create_directories(dir_.Child("site/css"));
+  ASSERT_TRUE(test_support::WriteFile(dir_.Child("site/page.html"), "<p>page</p>"));
+  ASSERT_TRUE(test_support::WriteFile(dir_.Child("site/css/a.css"), "p{}"));
+  const std::string base = "https://static.quorl.invalid/quorl/preview/";
+  auto srcdoc = browser_->AddFrame("srcdoc-preview", "about:srcdoc", browser_->main_frame());
+  ASSERT_TRUE(registry_.Setup(MakeFrameRequestRegistration(srcdoc->GetIdentifier(), "srcdoc-preview",
+                                                           srcdoc->GetURL(), dir_.Child("site"))));
+  ASSERT_TRUE(registry_.SetStarted("srcdoc-preview", true));
+  auto document = [](const std::string& url) {
+    auto request = api_test::MakeRequest(url);
+    request->SetResourceType(framework::RT_SUB_FRAME);
+    return request;
+  };
+  EXPECT_FALSE(Route(srcdoc, base + "css/a.css")) << "no address yet";
+  // Its first document decides the folder; later documents elsewhere do not move it.
+  EXPECT_TRUE(Is<FileResourceHandler>(router_->Route(srcdoc, document(base + "page.html"))));
+  EXPECT_TRUE(Is<FileResourceHandler>(Route(srcdoc, base + "css/a.css")));
+  EXPECT_FALSE(router_->Route(srcdoc, document(base + "css/page.html")));
+  EXPECT_TRUE(Is<FileResourceHandler>(Route(srcdoc, base + "css/a.css")));
+  EXPECT_FALSE(router_->Route(srcdoc, document("about:blank")));
+
+  // A frame registered at a real address keeps that address's folder.
+  ASSERT_TRUE(registry_.Setup(MakeFrameRequestRegistration(preview_->GetIdentifier(), "preview", preview_->GetURL(),
+                                                           dir_.Child("site"))));
+  ASSERT_TRUE(registry_.SetStarted("preview", true));
+  EXPECT_FALSE(router_->Route(preview_, document("https://static.quorl.invalid/quorl/other/page.html")));
+  EXPECT_TRUE(Is<FileResourceHandler>(Route(preview_, base + "css/a.css")));
+}
+
 }  // namespace
 }  // namespace quorl_authoring_tool_shell::cef_objects

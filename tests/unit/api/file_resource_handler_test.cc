@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/time.h>
@@ -330,6 +332,23 @@ TEST_F(FileResourceHandlerTest, ZipBuildsOrMeasuresTheArchive) {
                {404, ""}, "unzip missing archive");
   ExpectAnswer(Call("method=unzip&source-file=" + Encode(archive) + "&dest-file=" + Encode(dir_.Child("nodir"))),
                {400, ""}, "unzip missing folder");
+}
+
+TEST_F(FileResourceHandlerTest, UnzipCountsFilesNotTheFolderEntriesOfTheArchive) {
+  // An archive as common tools write it: a folder entry ("dir/") before its files.
+  fs::create_directories(dir_.Child("tree/dir"));
+  File("tree/a.txt", "a");
+  File("tree/dir/b.txt", "b");
+  const std::string archive = dir_.Child("tree.zip");
+  const std::string command = "cd '" + dir_.Child("tree") + "' && zip -qr '" + archive + "' a.txt dir";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no zip command";
+  fs::create_directory(dir_.Child("out"));
+  DrivenResponse r = Call("method=unzip&source-file=" + Encode(archive) + "&dest-file=" + Encode(dir_.Child("out")));
+  Json::Value parsed;
+  ASSERT_TRUE(api_test::ParseJson(r.body, &parsed)) << r.body;
+  EXPECT_EQ(parsed["success"].asString(), "true");
+  EXPECT_EQ(parsed["fileCount"].asString(), "2") << r.body;
+  EXPECT_EQ(test_support::ReadFile(dir_.Child("out/dir/b.txt")), "b");
 }
 
 TEST_F(FileResourceHandlerTest, UnzipFailureListsTheFailedNamesAsValidJson) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "shell/cef_objects/preview_manager_base.h"
 #include "shell/core/preference_keys.h"
 #include "shell/framework/context_menu_handler.h"
 #include "shell/framework/cross_origin_whitelist.h"
@@ -421,6 +422,56 @@ TEST_F(ClientTest, RenderProcessEndIsLogged) {
   }));
   const auto entries = log_->Entries();
   EXPECT_THAT(entries, Contains(test_support::LogCapture::Entry{'F', "Render process terminated. status=2"}));
+}
+
+// Browsers a test decides: which launches succeed, and what was asked.
+class PreviewStandIn : public cef_objects::PreviewManagerBase {
+ public:
+  PreviewStandIn() : PreviewManagerBase({}) {}
+  bool GetBrowserList(std::string*) override { return false; }
+  cef_objects::PreviewLaunchResult LaunchInBrowser(const std::string& url, const std::string& name) override {
+    asked.push_back(name + " " + url);
+    return strata ? cef_objects::kPreviewLaunched : cef_objects::kPreviewBrowserNotFound;
+  }
+  cef_objects::PreviewLaunchResult OpenWithDefaultApp(const std::string&, const std::string&) override {
+    return cef_objects::kPreviewLaunchFailed;
+  }
+  bool MakeFileUrl(const std::string&, std::string*) override { return false; }
+  cef_objects::PreviewLaunchResult LaunchWithDefaultHandler(const std::string& url) override {
+    asked.push_back("default " + url);
+    return defaultBrowser ? cef_objects::kPreviewLaunched : cef_objects::kPreviewLaunchFailed;
+  }
+  bool strata = false;
+  bool defaultBrowser = false;
+  std::vector<std::string> asked;
+};
+
+TEST_F(ClientTest, DeveloperToolsOpenInABrowserThatExists) {
+  struct Case {
+    const char* name;
+    bool strata;
+    bool defaultBrowser;
+    std::vector<std::string> asked;
+    size_t toolsWindows;
+  };
+  const std::string url = "http://localhost:9333";
+  const Case cases[] = {
+      {"strata installed", true, false, {"strata " + url}, 0},
+      {"default browser", false, true, {"strata " + url, "default " + url}, 0},
+      {"no browser: the shell's own tools window", false, false, {"strata " + url, "default " + url}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewStandIn previews;
+    previews.strata = c.strata;
+    previews.defaultBrowser = c.defaultBrowser;
+    RefPtr<TestClient> client = new TestClient(file_io_, &previews, &platform_, preferences_.get(), 9333, true);
+    RefPtr<DoubleBrowser> browser = CreateBrowser(client);
+    framework_->calls().Clear();
+    client->OpenDevTools();
+    EXPECT_EQ(previews.asked, c.asked);
+    EXPECT_EQ(framework_->calls().Count("ShowDevTools"), c.toolsWindows);
+  }
 }
 
 }  // namespace

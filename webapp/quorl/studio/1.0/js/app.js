@@ -82,12 +82,24 @@
       return;
     }
     if (!(await Documents.settleUnsaved('Save them before exporting?'))) return;
-    const target = await api.saveAs({
+    let target = await api.saveAs({
       title: 'Export project as ZIP',
       initialPath: `${folder}.zip`,
       fileTypes: [{ name: 'ZIP archives', extensions: ['zip'] }],
     });
     if (!target) return;
+    if (!/\.zip$/i.test(target)) {
+      target += '.zip';
+      if (await window.FileApi.exists(target)) {
+        const answer = await window.Ui.modal({
+          title: 'Replace the archive?',
+          id: 'replace-zip',
+          body: `${target} exists already.`,
+          buttons: [{ label: 'Cancel', value: 'cancel' }, { label: 'Replace', value: 'replace', kind: 'danger', default: true }],
+        });
+        if (answer !== 'replace') return;
+      }
+    }
     status('Collecting files…', { sticky: true });
     const files = await Project.allFiles();
     if (!files || !files.length) {
@@ -309,6 +321,11 @@
       } else if (key === 'o') {
         event.preventDefault();
         actions['open-file']();
+      } else if (key === 'w' || key === 'f4') {
+        // Closes the tab (asking about unsaved changes); Ctrl+Shift+W closes them all.
+        event.preventDefault();
+        if (event.shiftKey) Documents.all().reduce((done, doc) => done.then((go) => go && Documents.close(doc)), Promise.resolve(true));
+        else if (Documents.active()) Documents.close(Documents.active());
       }
     });
   }

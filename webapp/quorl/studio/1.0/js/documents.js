@@ -8,7 +8,6 @@ window.Documents = (function () {
   const events = new EventTarget();
   const documents = [];
   let active = null;
-  let untitledCounter = 0;
   let documentCounter = 0;
 
   const textarea = () => $('.source');
@@ -148,22 +147,28 @@ window.Documents = (function () {
     return add({ path, name: window.Ui.baseName(path), text });
   }
 
+  // "Untitled.html", then "Untitled-2.html", ...: the first name no open tab has.
   function createUntitled(text = '', label = 'Untitled') {
-    untitledCounter += 1;
-    const name = `${label}${untitledCounter > 1 ? `-${untitledCounter}` : ''}.html`;
+    const taken = new Set(documents.map((doc) => doc.name.toLowerCase()));
+    let name = `${label}.html`;
+    for (let n = 2; taken.has(name.toLowerCase()); ++n) name = `${label}-${n}.html`;
     return add({ name, text, fromTemplate: true });
   }
 
+  let lastSaveFolder = null;
   async function save(doc = active, { saveAs = false } = {}) {
     if (!doc) return false;
     let path = doc.path;
     if (!path || saveAs) {
-      const folder = window.Project.folder();
+      const folder = doc.path ? window.Ui.dirName(doc.path)
+        : window.Project.folder() || lastSaveFolder || window.Shell.info.documentsFolder;
       path = await api.saveAs({
         title: 'Save page as',
         initialPath: folder ? `${folder}/${doc.name}` : doc.name,
+        fileTypes: [{ name: 'HTML pages', extensions: ['html', 'htm'] }],
       });
       if (!path) return false;
+      lastSaveFolder = window.Ui.dirName(path);
     }
     status(`Saving ${path}…`, { sticky: true });
     const text = doc.text;

@@ -11,7 +11,8 @@ window.FileActions = (function () {
 
   // The tree entry the user clicked last: {path, isDirectory} or null.
   let selected = null;
-  const scratchFolders = new Set();
+  // Scratch projects: project folder -> the private scratch folder holding it.
+  const scratchFolders = new Map();
 
   const baseName = (path) => window.Ui.baseName(path);
   const dirName = (path) => window.Ui.dirName(path);
@@ -74,6 +75,18 @@ window.FileActions = (function () {
     return null;
   }
 
+  // The first of "page.html", "page-2.html", ... that the folder does not hold.
+  async function freeName(folder, name) {
+    const dot = name.lastIndexOf('.');
+    const stem = dot > 0 ? name.slice(0, dot) : name;
+    const extension = dot > 0 ? name.slice(dot) : '';
+    for (let n = 1; n < 100; ++n) {
+      const candidate = `${stem}${n > 1 ? `-${n}` : ''}${extension}`;
+      if (!(await files.exists(join(folder, candidate)))) return candidate;
+    }
+    return name;
+  }
+
   function starterText(name) {
     if (/\.html?$/i.test(name)) {
       const title = name.replace(/\.[^.]*$/, '');
@@ -86,7 +99,8 @@ window.FileActions = (function () {
   async function newFile() {
     if (!requireFolder()) return;
     const folder = targetFolder();
-    const name = await prompt({ title: 'New file', label: `File name in ${baseName(folder)}`, value: 'page.html',
+    const name = await prompt({ title: 'New file', label: `File name in ${baseName(folder)}`,
+      value: await freeName(folder, 'page.html'),
       okLabel: 'Create', id: 'new-file' });
     if (name === null) return;
     if (!validName(name)) {
@@ -106,7 +120,8 @@ window.FileActions = (function () {
   async function newFolder() {
     if (!requireFolder()) return;
     const folder = targetFolder();
-    const name = await prompt({ title: 'New folder', label: `Folder name in ${baseName(folder)}`, value: 'images',
+    const name = await prompt({ title: 'New folder', label: `Folder name in ${baseName(folder)}`,
+      value: await freeName(folder, 'images'),
       okLabel: 'Create', id: 'new-folder' });
     if (name === null) return;
     if (!validName(name)) {
@@ -240,12 +255,14 @@ window.FileActions = (function () {
 
   // A new project in a private scratch folder, with a first page open.
   async function startScratchProject() {
-    const folder = await files.createScratchFolder();
-    if (!folder) {
+    const scratch = await files.createScratchFolder();
+    const folder = scratch && join(scratch, 'Scratch project');
+    if (!scratch || !(await files.createFolder(folder))) {
+      if (scratch) await files.removeScratchFolder(scratch);
       toast('No scratch folder could be made.', 'error');
       return;
     }
-    scratchFolders.add(folder);
+    scratchFolders.set(folder, scratch);
     const page = join(folder, 'index.html');
     await files.createFile(page, starterText('index.html'));
     await Project.openFolder(folder);
@@ -283,7 +300,12 @@ window.FileActions = (function () {
     await closeDocumentsBelow(source);
     await Project.openFolder(destination);
     for (const path of reopen) await Documents.open(path);
-    if (scratchFolders.delete(source)) await files.removeScratchFolder(source);
+    const scratch = scratchFolders.get(source);
+    if (scratch) {
+      scratchFolders.delete(source);
+      await files.removeScratchFolder(scratch);
+      Project.forget(source);
+    }
     toast(`The project is now in ${destination}`, 'success');
   }
 

@@ -37,12 +37,25 @@ window.Preview = (function () {
     return path.slice(root.length + 1).split('/').map(encodeURIComponent).join('/');
   }
 
+  // Shows the preview's blank page; resolves once it has loaded.
+  function loadBlank() {
+    return new Promise((resolve) => {
+      const node = frame();
+      node.addEventListener('load', () => resolve(), { once: true });
+      node.removeAttribute('srcdoc');
+      node.src = `${frameBase}blank.html`;
+    });
+  }
+
   // Lets the preview frame's requests be answered from `root`. Calls are chained so
   // that two quick changes never race each other.
   function serveFrom(root) {
     const step = registration.then(async () => {
       if (!Shell.info.connected) return false;
       await frameLoaded;
+      // The shell takes the frame's folder from the address it shows when it
+      // is registered: a page of the preview folder, never an inline document.
+      if (registeredRoot === null && frame().hasAttribute('srcdoc')) await loadBlank();
       if (registeredRoot !== root) {
         const method = registeredRoot === null ? 'setupRequestHandling' : 'modifyRequestHandling';
         if (!(await Shell.transaction(method, frameName, root))) return false;
@@ -211,7 +224,7 @@ window.Preview = (function () {
       if (event.detail === shownDocument) {
         shownDocument = null;
         const next = window.Documents.active();
-        if (next) show(next);
+        if (next && next.kind === 'html') show(next);
         else {
           frame().removeAttribute('srcdoc');
           frame().src = `${frameBase}blank.html`;

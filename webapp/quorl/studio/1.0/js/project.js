@@ -147,10 +147,21 @@ window.Project = (function () {
     return files;
   }
 
+  // Folders that are gone (a removed scratch project, a deleted folder) leave the list.
   async function loadRecent() {
     await Shell.loadSettings();
     const stored = Shell.setting('recentFolders', []);
-    recent = Array.isArray(stored) ? stored.filter((item) => typeof item === 'string').slice(0, maxRecent) : [];
+    const listed = Array.isArray(stored) ? stored.filter((item) => typeof item === 'string').slice(0, maxRecent) : [];
+    const present = await Promise.all(listed.map(async (path) => (await api.listDirectory(path)) !== null));
+    recent = listed.filter((path, index) => present[index]);
+    if (recent.length !== listed.length) Shell.saveSetting('recentFolders', recent);
+    renderRecent();
+  }
+
+  function forget(path) {
+    if (!recent.includes(path)) return;
+    recent = recent.filter((item) => item !== path);
+    Shell.saveSetting('recentFolders', recent);
     renderRecent();
   }
 
@@ -162,6 +173,7 @@ window.Project = (function () {
     refresh,
     allFiles,
     loadRecent,
+    forget,
     recent: () => recent.slice(),
   };
 })();
