@@ -131,5 +131,54 @@ TEST_F(TrustE2ETest, UntrustedPagesAndSubFramesAreNotHeard) {
   popup->GetHost()->CloseBrowser(true);
 }
 
+
+// Documents the browser makes without a request still reach the policy; the
+// refused ones leave the application's page where it was.
+TEST_F(TrustE2ETest, MainFrameDocumentsWithoutRequestCannotReplaceTheApplication) {
+  const std::string app = std::string(kApp) + "stay.html";
+  client_->cancel_navigation = [](const std::string& url) { return url.rfind(kApp, 0) != 0; };
+  AddPage("stay.html", "<title>stay</title><script>console.log('STAY')</script>");
+  RefPtr<Browser> main = OpenHosted("stay.html");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(client_->WaitForConsole("STAY", nullptr, kDeadlineMs));
+  const struct {
+    const char* kind;
+    const char* script;  // empty: |url| is loaded by the shell
+    const char* url;     // what the policy is asked about
+  } ways[] = {
+      {"blank", "location.href = 'about:blank#blank'", "about:blank#blank"},
+      {"replaced", "location.replace('about:blank#replaced')", "about:blank#replaced"},
+      {"data", "", "data:text/html,<title>data</title>"},
+  };
+  size_t stays = 1;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.kind);
+    if (*way.script)
+      main->GetMainFrame()->ExecuteJavaScript(way.script, "", 0);
+    else
+      main->GetMainFrame()->LoadURL(way.url);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(client_->mutex);
+          return std::count(client_->browse_urls.begin(), client_->browse_urls.end(), way.url) > 0;
+        },
+        kDeadlineMs));
+    // The application's page runs again (from the history or loaded anew) and is where it was.
+    ++stays;
+    ASSERT_TRUE(RunUntil([&] { return client_->CountConsole("STAY") == stays; }, kDeadlineMs));
+    const std::string probe = "WHERE" + std::to_string(stays) + " ";
+    main->GetMainFrame()->ExecuteJavaScript(
+        "console.log('" + probe + "' + location.href + ' ' + document.title)", "", 0);
+    std::string where;
+    const bool back = client_->WaitForConsole(probe, &where, kDeadlineMs) && where == app + " stay";
+    EXPECT_TRUE(back) << where << [&] {
+      std::lock_guard<std::mutex> lock(client_->mutex);
+      std::string all;
+      for (auto& c : client_->console) all += "[" + c.message + "]";
+      return all;
+    }();
+  }
+}
+
 }  // namespace
 }  // namespace quorl_authoring_tool_shell::e2e
