@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "shell/framework/browser_host.h"
+#include "shell/framework/cross_origin_whitelist.h"
 #include "tests/e2e/framework/chromium_harness.h"
 #include "tests/e2e/framework/hosted_browser_test.h"
 #include "tests/e2e/framework/loopback_server.h"
@@ -178,6 +181,60 @@ TEST_F(TrustE2ETest, MainFrameDocumentsWithoutRequestCannotReplaceTheApplication
       return all;
     }();
   }
+}
+
+
+// A handler that counts the operations it ran, by method.
+class CountingHandler : public StaticHandler {
+ public:
+  CountingHandler(std::map<std::string, int>* runs, std::mutex* mutex)
+      : StaticHandler(200, "text/plain", HeaderMap(), "done"), runs_(runs), mutex_(mutex) {}
+  bool ProcessRequest(RefPtr<Request> request, RefPtr<Callback> callback) override {
+    {
+      std::lock_guard<std::mutex> lock(*mutex_);
+      ++(*runs_)[request->GetURL() + " " + request->GetMethod()];
+    }
+    return StaticHandler::ProcessRequest(request, callback);
+  }
+
+ private:
+  std::map<std::string, int>* runs_;
+  std::mutex* mutex_;
+};
+
+// A request that needs a preflight: the layer answers the preflight from the
+// whitelist and no handler runs an operation for it, nor for a request whose
+// origin the whitelist does not allow.
+TEST_F(TrustE2ETest, PreflightsAndForeignOriginsRunNoOperation) {
+  ASSERT_TRUE(AddCrossOriginWhitelistEntry("https://app.test", "https", "open-api.test", false));
+  std::map<std::string, int> runs;
+  std::mutex runs_mutex;
+  api_ = [&](RefPtr<Request>) -> RefPtr<ResourceHandler> { return new CountingHandler(&runs, &runs_mutex); };
+  AddPage("cors.html",
+          "<script>for (const host of ['open-api.test', 'closed-api.test'])"
+          " fetch('https://' + host + '/op', {method: 'PUT', headers: {'X-Operation': '1'}, body: 'x'})"
+          " .then(r => r.text()).then(t => console.log('DONE ' + host + ' ' + t),"
+          " () => console.log('DONE ' + host + ' refused'))</script>");
+  ASSERT_TRUE(OpenHosted("cors.html"));
+  const struct {
+    const char* host;
+    const char* outcome;  // what the page saw
+    int puts;             // operations the handler ran
+  } cases[] = {
+      {"open-api.test", "done", 1},
+      {"closed-api.test", "refused", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::string outcome;
+    ASSERT_TRUE(client_->WaitForConsole(std::string("DONE ") + c.host + " ", &outcome, kDeadlineMs));
+    EXPECT_EQ(outcome, c.outcome);
+    const std::string url = std::string("https://") + c.host + "/op";
+    std::lock_guard<std::mutex> lock(runs_mutex);
+    EXPECT_EQ(runs[url + " PUT"], c.puts);
+    EXPECT_EQ(runs[url + " OPTIONS"], 0);
+  }
+  RemoveCrossOriginWhitelistEntry("https://app.test", "https", "open-api.test", false);
 }
 
 }  // namespace
