@@ -237,5 +237,22 @@ TEST_F(TrustE2ETest, PreflightsAndForeignOriginsRunNoOperation) {
   RemoveCrossOriginWhitelistEntry("https://app.test", "https", "open-api.test", false);
 }
 
+
+// An authentication challenge gets no credentials and shows no prompt: the
+// page answered with the challenge is shown as it is.
+TEST_F(TrustE2ETest, AuthenticationChallengeIsCancelledWithoutPrompt) {
+  LoopbackServer untrusted;
+  untrusted.Serve("/auth", {"401 Unauthorized", "WWW-Authenticate: Basic realm=\"shell\"\r\n",
+                            "<script>console.log('AUTH page shown')</script>"});
+  AddPage("start.html", "<script>console.log('START')</script>");
+  RefPtr<Browser> main = OpenHosted("start.html");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(client_->WaitForConsole("START", nullptr, kDeadlineMs));
+  main->GetMainFrame()->LoadURL(untrusted.origin() + "/auth");
+  std::string seen;
+  ASSERT_TRUE(client_->WaitForConsole("AUTH ", &seen, kDeadlineMs));
+  EXPECT_EQ(seen, "page shown");
+}
+
 }  // namespace
 }  // namespace quorl_authoring_tool_shell::e2e
