@@ -4,6 +4,7 @@
 
 #include "shell/core/logging.h"
 #include "shell/framework/chromium/bridge_channel.h"
+#include "shell/framework/chromium/browser_settings_applier.h"
 #include "shell/framework/chromium/offscreen_painter.h"
 #include "shell/framework/chromium/page_actions.h"
 #include "shell/framework/chromium/x11_embedder.h"
@@ -141,6 +142,7 @@ void BrowserLifecycle::Adopt(const PageInfo& page, std::shared_ptr<BrowserCreati
 
 void BrowserLifecycle::FinishAdoption(RefPtr<ChromiumBrowser> browser,
                                       std::shared_ptr<BrowserCreation> creation) {
+  ApplyBrowserSettings(context_.client, browser->session_id(), creation->settings, creation->popup);
   auto complete = [this, browser, creation] {
     if (!creation->url.empty()) actions_->Navigate(browser.get(), browser->target_id(), true, creation->url);
     if (creation->sync) {

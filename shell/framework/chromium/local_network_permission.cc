@@ -22,13 +22,15 @@ void LocalNetworkPermission::Allow(const std::string& origin, std::function<void
   params["permissions"].append("loopbackNetwork");
   client_->Send("Browser.grantPermissions", params, std::string(),
                 [this, origin](const ProtocolReply& reply) {
+                  // A refused grant is a refusal: the body is answered without the stream.
                   if (!reply.ok)
                     QLOG(WARNING) << "Local network permission not granted to " << origin << ": "
                                   << reply.error_message;
-                  granted_origins_.insert(origin);
+                  else
+                    granted_origins_.insert(origin);
                   auto waiting = std::move(granting_[origin]);
                   granting_.erase(origin);
-                  for (auto& next : waiting) next(true);
+                  for (auto& next : waiting) next(reply.ok);
                 });
 }
 

@@ -17,7 +17,8 @@ class LocalNetworkPermission {
  public:
   explicit LocalNetworkPermission(ProtocolClient* client) : client_(client) {}
 
-  // Grants the permission to |origin| and runs |then| with the outcome (IO thread).
+  // Grants the permission to |origin| and runs |then| with the outcome: false
+  // when Chromium refused the grant, which is asked again next time (IO thread).
   void Allow(const std::string& origin, std::function<void(bool)> then);
 
  private:

@@ -57,16 +57,17 @@ void NavigationDecisions::RestoreAllowedDocument(RefPtr<ChromiumBrowser> browser
   context_.client->Send(
       "Page.getNavigationHistory", Json::Value(), browser->session_id(),
       [this, browser](const ProtocolReply& reply) {
-        if (!reply.ok || browser->closed()) return;
+        if (browser->closed()) return;
         const Json::Value& entries = reply.result["entries"];
-        for (int i = reply.result["currentIndex"].asInt() - 1; i >= 0; --i) {
+        for (int i = reply.ok ? reply.result["currentIndex"].asInt() - 1 : -1; i >= 0; --i) {
           if (!IsNetworkUrl(entries[i]["url"].asString())) continue;
           Json::Value entry;
           entry["entryId"] = entries[i]["id"];
           context_.client->Send("Page.navigateToHistoryEntry", entry, browser->session_id());
           return;
         }
-        // Replaced in place (location.replace): load the last allowed document again.
+        // Replaced in place (location.replace), or no history to go back in:
+        // load the last allowed document again.
         auto it = last_allowed_.find(browser->browser_id());
         if (it != last_allowed_.end())
           actions_->Navigate(browser.get(), browser->target_id(), true, it->second);

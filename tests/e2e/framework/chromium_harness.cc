@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +222,12 @@ bool RecordingClient::HasConsole(const std::string& prefix) {
   for (const auto& line : console)
     if (line.message.rfind(prefix, 0) == 0) return true;
   return false;
+}
+
+size_t RecordingClient::CountConsole(const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return std::count_if(console.begin(), console.end(),
+                       [&](const ConsoleLine& line) { return line.message == message; });
 }
 
 bool RecordingClient::WaitForConsole(const std::string& prefix, std::string* rest, int timeout_ms) {

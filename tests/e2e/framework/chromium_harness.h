@@ -145,6 +145,8 @@ class RecordingClient : public Client,
   bool WaitForConsole(const std::string& prefix, std::string* rest, int timeout_ms);
   bool WaitForLoad(const std::string& url, int timeout_ms);
   bool HasConsole(const std::string& prefix);
+  // How many console lines were exactly |message|.
+  size_t CountConsole(const std::string& message);
 };
 
 // The test application: describes a page-bridge object, and answers its calls.

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "shell/framework/browser_host.h"
+#include "shell/framework/cross_origin_whitelist.h"
 #include "tests/e2e/framework/chromium_harness.h"
 #include "tests/e2e/framework/hosted_browser_test.h"
 #include "tests/e2e/framework/loopback_server.h"
@@ -129,6 +132,126 @@ TEST_F(TrustE2ETest, UntrustedPagesAndSubFramesAreNotHeard) {
   ASSERT_TRUE(RunUntil([&] { return app->executes.load() > executes_before; }, kDeadlineMs));
   EXPECT_EQ(app->executes.load(), executes_before + 1);
   popup->GetHost()->CloseBrowser(true);
+}
+
+
+// Documents the browser makes without a request still reach the policy; the
+// refused ones leave the application's page where it was.
+TEST_F(TrustE2ETest, MainFrameDocumentsWithoutRequestCannotReplaceTheApplication) {
+  const std::string app = std::string(kApp) + "stay.html";
+  client_->cancel_navigation = [](const std::string& url) { return url.rfind(kApp, 0) != 0; };
+  AddPage("stay.html", "<title>stay</title><script>console.log('STAY')</script>");
+  RefPtr<Browser> main = OpenHosted("stay.html");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(client_->WaitForConsole("STAY", nullptr, kDeadlineMs));
+  const struct {
+    const char* kind;
+    const char* script;  // empty: |url| is loaded by the shell
+    const char* url;     // what the policy is asked about
+  } ways[] = {
+      {"blank", "location.href = 'about:blank#blank'", "about:blank#blank"},
+      {"replaced", "location.replace('about:blank#replaced')", "about:blank#replaced"},
+      {"data", "", "data:text/html,<title>data</title>"},
+  };
+  size_t stays = 1;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.kind);
+    if (*way.script)
+      main->GetMainFrame()->ExecuteJavaScript(way.script, "", 0);
+    else
+      main->GetMainFrame()->LoadURL(way.url);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(client_->mutex);
+          return std::count(client_->browse_urls.begin(), client_->browse_urls.end(), way.url) > 0;
+        },
+        kDeadlineMs));
+    // The application's page runs again (from the history or loaded anew) and is where it was.
+    ++stays;
+    ASSERT_TRUE(RunUntil([&] { return client_->CountConsole("STAY") == stays; }, kDeadlineMs));
+    const std::string probe = "WHERE" + std::to_string(stays) + " ";
+    main->GetMainFrame()->ExecuteJavaScript(
+        "console.log('" + probe + "' + location.href + ' ' + document.title)", "", 0);
+    std::string where;
+    const bool back = client_->WaitForConsole(probe, &where, kDeadlineMs) && where == app + " stay";
+    EXPECT_TRUE(back) << where << [&] {
+      std::lock_guard<std::mutex> lock(client_->mutex);
+      std::string all;
+      for (auto& c : client_->console) all += "[" + c.message + "]";
+      return all;
+    }();
+  }
+}
+
+
+// A handler that counts the operations it ran, by method.
+class CountingHandler : public StaticHandler {
+ public:
+  CountingHandler(std::map<std::string, int>* runs, std::mutex* mutex)
+      : StaticHandler(200, "text/plain", HeaderMap(), "done"), runs_(runs), mutex_(mutex) {}
+  bool ProcessRequest(RefPtr<Request> request, RefPtr<Callback> callback) override {
+    {
+      std::lock_guard<std::mutex> lock(*mutex_);
+      ++(*runs_)[request->GetURL() + " " + request->GetMethod()];
+    }
+    return StaticHandler::ProcessRequest(request, callback);
+  }
+
+ private:
+  std::map<std::string, int>* runs_;
+  std::mutex* mutex_;
+};
+
+// A request that needs a preflight: the layer answers the preflight from the
+// whitelist and no handler runs an operation for it, nor for a request whose
+// origin the whitelist does not allow.
+TEST_F(TrustE2ETest, PreflightsAndForeignOriginsRunNoOperation) {
+  ASSERT_TRUE(AddCrossOriginWhitelistEntry("https://app.test", "https", "open-api.test", false));
+  std::map<std::string, int> runs;
+  std::mutex runs_mutex;
+  api_ = [&](RefPtr<Request>) -> RefPtr<ResourceHandler> { return new CountingHandler(&runs, &runs_mutex); };
+  AddPage("cors.html",
+          "<script>for (const host of ['open-api.test', 'closed-api.test'])"
+          " fetch('https://' + host + '/op', {method: 'PUT', headers: {'X-Operation': '1'}, body: 'x'})"
+          " .then(r => r.text()).then(t => console.log('DONE ' + host + ' ' + t),"
+          " () => console.log('DONE ' + host + ' refused'))</script>");
+  ASSERT_TRUE(OpenHosted("cors.html"));
+  const struct {
+    const char* host;
+    const char* outcome;  // what the page saw
+    int puts;             // operations the handler ran
+  } cases[] = {
+      {"open-api.test", "done", 1},
+      {"closed-api.test", "refused", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::string outcome;
+    ASSERT_TRUE(client_->WaitForConsole(std::string("DONE ") + c.host + " ", &outcome, kDeadlineMs));
+    EXPECT_EQ(outcome, c.outcome);
+    const std::string url = std::string("https://") + c.host + "/op";
+    std::lock_guard<std::mutex> lock(runs_mutex);
+    EXPECT_EQ(runs[url + " PUT"], c.puts);
+    EXPECT_EQ(runs[url + " OPTIONS"], 0);
+  }
+  RemoveCrossOriginWhitelistEntry("https://app.test", "https", "open-api.test", false);
+}
+
+
+// An authentication challenge gets no credentials and shows no prompt: the
+// page answered with the challenge is shown as it is.
+TEST_F(TrustE2ETest, AuthenticationChallengeIsCancelledWithoutPrompt) {
+  LoopbackServer untrusted;
+  untrusted.Serve("/auth", {"401 Unauthorized", "WWW-Authenticate: Basic realm=\"shell\"\r\n",
+                            "<script>console.log('AUTH page shown')</script>"});
+  AddPage("start.html", "<script>console.log('START')</script>");
+  RefPtr<Browser> main = OpenHosted("start.html");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(client_->WaitForConsole("START", nullptr, kDeadlineMs));
+  main->GetMainFrame()->LoadURL(untrusted.origin() + "/auth");
+  std::string seen;
+  ASSERT_TRUE(client_->WaitForConsole("AUTH ", &seen, kDeadlineMs));
+  EXPECT_EQ(seen, "page shown");
 }
 
 }  // namespace
