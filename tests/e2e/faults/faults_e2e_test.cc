@@ -267,6 +267,10 @@ TEST_F(FaultsE2eTest, FloodedStreamServerUnderALowDescriptorLimitStillStreams) {
   EXPECT_THAT(RunChecks(*shell), ::testing::IsEmpty());
   for (int fd : idle) close(fd);
   EXPECT_TRUE(shell->Running());
+  // The shortage is told once per server (the windowed and the off-screen
+  // Chromium's), not once per refused connection.
+  EXPECT_LE(CountLogLines(profile_.LogPath(), "Stream server cannot accept connections for now"),
+            static_cast<int>(ports.size()));
 }
 
 TEST_F(FaultsE2eTest, HostilePreferenceFilesNeverStopTheStart) {
