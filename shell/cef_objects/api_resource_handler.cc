@@ -1,6 +1,10 @@
 #include "shell/cef_objects/api_resource_handler.h"
 
+#include <atomic>
+#include <memory>
 #include <utility>
+
+#include "shell/cef_objects/read_file_thread.h"
 
 namespace quorl_authoring_tool_shell::cef_objects {
 
@@ -10,7 +14,23 @@ ApiResourceHandler::ApiResourceHandler(framework::RefPtr<file_io::FileIOManagerB
 
 ApiResourceHandler::~ApiResourceHandler() = default;
 
+namespace {
+std::atomic<int> gLongWorkThreads{0};
+}  // namespace
+
 bool ApiResourceHandler::PostTask(framework::ThreadId thread, std::function<void()> task) {
+  if (thread == framework::TID_FILE && IsLongWork()) {
+    if (gLongWorkThreads.fetch_add(1) < kMaxLongWorkThreads) {
+      auto shared = std::make_shared<std::function<void()>>(std::move(task));
+      if (ReadFileThread::StartWithTask([shared] {
+            (*shared)();
+            gLongWorkThreads.fetch_sub(1);
+          }))
+        return true;
+      task = std::move(*shared);
+    }
+    gLongWorkThreads.fetch_sub(1);  // all taken, or no thread: the FILE thread's queue
+  }
   return framework::PostTask(thread, std::move(task));
 }
 

@@ -28,8 +28,12 @@ class ApiResourceHandler : public framework::ResourceHandler {
                      core::PlatformUtilsBase* platformUtils);
   ~ApiResourceHandler() override;
 
-  // Runs a worker on the framework thread.
+  // Runs a worker on the framework thread; work meant for the FILE thread
+  // that IsLongWork names runs on a thread of its own instead (up to
+  // kMaxLongWorkThreads at once), so short requests never queue behind it.
   virtual bool PostTask(framework::ThreadId thread, std::function<void()> task);
+  virtual bool IsLongWork() const { return false; }
+  static constexpr int kMaxLongWorkThreads = 4;
   // Seconds since 1970 for "Date" and "Expires".
   virtual int64_t Now();
 

@@ -53,6 +53,8 @@ class DirectoryResourceHandler : public ApiResourceHandler {
   ~DirectoryResourceHandler() override = default;
 
  private:
+  // Copying, moving and deleting folders may take minutes.
+  bool IsLongWork() const override { return operation_ == kCopy || operation_ == kMove || operation_ == kDelete; }
   int PerformOrValidate(int64_t* responseLength, std::string* mimeType);
   void RunOperation();
 

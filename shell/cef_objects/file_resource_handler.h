@@ -82,6 +82,8 @@ class FileResourceHandler : public ApiResourceHandler {
 
  private:
   bool IsStreamingOperation() const { return operation_ == kServeFile || operation_ == kRead; }
+  // Archives and copies may take minutes.
+  bool IsLongWork() const override { return operation_ == kZip || operation_ == kUnzip || operation_ == kCopy; }
   void ValidateJsonOperation(int* status, int64_t* responseLength);
   // Headers of a served file; records the size to stream. Returns the status.
   int ValidateServedFile(int64_t now, framework::HeaderMap* headers, std::string* mimeType);

@@ -7,7 +7,9 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int DecodeChar(char c) {
+}  // namespace
+
+int Base64DigitValue(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -15,8 +17,6 @@ int DecodeChar(char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-}  // namespace
 
 std::string Base64Encode(const void* data, size_t size) {
   const auto* in = static_cast<const unsigned char*>(data);
@@ -59,7 +59,7 @@ bool Base64Decode(std::string_view text, std::string* out) {
       if (k >= 4 - static_cast<size_t>(pad)) {
         d = 0;
       } else {
-        d = DecodeChar(text[i + k]);
+        d = Base64DigitValue(text[i + k]);
         if (d < 0) return false;
       }
       v = (v << 6) | static_cast<uint32_t>(d);

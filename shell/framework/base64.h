@@ -15,6 +15,9 @@ inline std::string Base64Encode(std::string_view data) { return Base64Encode(dat
 // padding or a length that is not a multiple of 4. Whitespace is not allowed.
 bool Base64Decode(std::string_view text, std::string* out);
 
+// The value (0-63) of one digit of the alphabet; -1 for any other character.
+int Base64DigitValue(char c);
+
 }  // namespace quorl_authoring_tool_shell::framework
 
 #endif  // QUORL_SHELL_FRAMEWORK_BASE64_H_

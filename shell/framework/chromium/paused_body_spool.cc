@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "shell/core/file_replace.h"
 #include "shell/core/logging.h"
+#include "shell/framework/base64.h"
 
 namespace quorl_authoring_tool_shell::framework::chromium {
 
@@ -19,15 +21,6 @@ constexpr size_t kKeyLimit = 32;
 constexpr size_t kWriteBuffer = 1 << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 std::string JsonQuoted(const std::string& text) {
   std::string out = "\"";
@@ -42,19 +35,6 @@ std::string JsonQuoted(const std::string& text) {
     out.push_back(c);
   }
   return out + "\"";
-}
-
-bool WriteAllTo(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -255,7 +235,7 @@ void PausedBodySpool::DecodeBase64(char c) {
   if (c == '=') {
     ++s_.padding_;
   } else {
-    v = Base64Value(c);
+    v = Base64DigitValue(c);
     if (v < 0 || s_.padding_ > 0) {
       s_.broken_ = true;
       return;
@@ -275,7 +255,7 @@ void PausedBodySpool::WriteDecoded(const char* data, size_t size) {
   s_.decoded_.append(data, size);
   s_.size_ += size;
   if (s_.spilled_ && s_.decoded_.size() >= kWriteBuffer) {
-    if (!WriteAllTo(s_.file_, s_.decoded_.data(), s_.decoded_.size())) s_.broken_ = true;
+    if (!file_io::WriteFully(s_.file_, s_.decoded_.data(), s_.decoded_.size())) s_.broken_ = true;
     s_.decoded_.clear();
   }
 }
@@ -292,13 +272,13 @@ void PausedBodySpool::Spill() {
   s_.path_ = path;
   s_.spilled_ = true;
   std::string().swap(s_.entries_text_);
-  if (!WriteAllTo(s_.file_, s_.decoded_.data(), s_.decoded_.size())) s_.broken_ = true;
+  if (!file_io::WriteFully(s_.file_, s_.decoded_.data(), s_.decoded_.size())) s_.broken_ = true;
   s_.decoded_.clear();
 }
 
 void PausedBodySpool::EndEntries(std::string* message) {
   if (s_.spilled_) {
-    if (!s_.decoded_.empty() && !WriteAllTo(s_.file_, s_.decoded_.data(), s_.decoded_.size())) s_.broken_ = true;
+    if (!s_.decoded_.empty() && !file_io::WriteFully(s_.file_, s_.decoded_.data(), s_.decoded_.size())) s_.broken_ = true;
     if (close(s_.file_) != 0) s_.broken_ = true;
     s_.file_ = -1;
     if (s_.broken_) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "shell/core/file_replace.h"
 #include "shell/core/logging.h"
 #include "shell/framework/base64.h"
 #include "shell/framework/task.h"
@@ -94,19 +95,6 @@ std::string HeadValue(const std::string& head, const std::string& name) {
     return first < end ? head.substr(first, end - first) : std::string();
   }
   return std::string();
-}
-
-bool WriteFully(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::string StatusText(int status) {
@@ -311,11 +299,11 @@ void ResourceJob::Fulfill() {
 void ResourceJob::StartStreaming() {
   state_ = State::kStreaming;
   auto self = shared_from_this();
-  env_.allow_loopback(origin_, [self](bool allowed) {
-    if (self->state_ != State::kStreaming) return;
-    std::string url;
-    if (allowed)
-      url = self->env_.streams->Register(std::make_shared<JobStream>(self, false), &self->stream_token_);
+  Register(std::make_shared<JobStream>(self, false), "GET", [self](const std::string& url) {
+    if (self->state_ != State::kStreaming) {
+      self->env_.streams->Withdraw(self->stream_token_);
+      return;
+    }
     if (url.empty()) {
       QLOG(WARNING) << "Streaming not possible for " << self->request_->GetURL()
                     << "; answering the whole body at once";
@@ -337,25 +325,25 @@ void ResourceJob::StartStreaming() {
       }
       return;
     }
-    Json::Value params;
-    params["requestId"] = self->request_id_;
-    params["url"] = url;
+    self->ContinueTo(url, true);
+  });
+}
+
+void ResourceJob::ContinueTo(const std::string& url, bool as_get) {
+  Json::Value params;
+  params["requestId"] = request_id_;
+  params["url"] = url;
+  if (as_get) {
+    // The answer is fetched from there; the request's body is not sent again.
     params["method"] = "GET";
     params["postData"] = "";
-    self->env_.client->Send("Fetch.continueRequest", params, self->session_id_,
-                            [self](const ProtocolReply& reply) {
-                              if (!reply.ok) {
-                                QLOG(ERROR) << "Stream hand-over failed: " << reply.error_message;
-                                self->env_.streams->Withdraw(self->stream_token_);
-                              }
-                            });
-    std::weak_ptr<ResourceJob> weak = self;
-    PostDelayedTask(
-        TID_IO,
-        [weak] {
-          if (auto job = weak.lock()) job->env_.streams->Withdraw(job->stream_token_);
-        },
-        kUnclaimedStreamMs);
+  }
+  auto self = shared_from_this();
+  env_.client->Send("Fetch.continueRequest", params, session_id_, [self](const ProtocolReply& reply) {
+    if (!reply.ok) {
+      QLOG(ERROR) << "Hand-over to the stream server failed: " << reply.error_message;
+      self->env_.streams->Withdraw(self->stream_token_);
+    }
   });
 }
 
@@ -547,16 +535,7 @@ void ResourceJob::FetchBody() {
       self->Fail("Failed");
       return;
     }
-    Json::Value params;
-    params["requestId"] = self->request_id_;
-    params["url"] = url;
-    self->env_.client->Send("Fetch.continueRequest", params, self->session_id_,
-                            [self](const ProtocolReply& reply) {
-                              if (!reply.ok) {
-                                QLOG(ERROR) << "Body hand-over failed: " << reply.error_message;
-                                self->env_.streams->Withdraw(self->stream_token_);
-                              }
-                            });
+    self->ContinueTo(url, false);
   });
 }
 
@@ -579,7 +558,7 @@ bool ResourceJob::ReceiveBody(const StreamServer::Claim& claim, std::shared_ptr<
     return false;
   }
   *file = std::make_shared<TemporaryFile>(path);
-  bool ok = WriteFully(fd, claim.early_body.data(), claim.early_body.size());
+  bool ok = file_io::WriteFully(fd, claim.early_body.data(), claim.early_body.size());
   uint64_t left = length - claim.early_body.size();
   std::vector<char> buffer(1 << 20);
   while (ok && left > 0) {
@@ -594,7 +573,7 @@ bool ResourceJob::ReceiveBody(const StreamServer::Claim& claim, std::shared_ptr<
       ok = false;
       break;
     }
-    ok = WriteFully(fd, buffer.data(), static_cast<size_t>(n));
+    ok = file_io::WriteFully(fd, buffer.data(), static_cast<size_t>(n));
     left -= static_cast<uint64_t>(n);
   }
   ok = close(fd) == 0 && ok;

@@ -82,8 +82,13 @@ class ResourceJob : public std::enable_shared_from_this<ResourceJob> {
   bool ReceiveBody(const StreamServer::Claim& claim, std::shared_ptr<TemporaryFile>* file);
   // The headers are known and the answer goes out on the upload connection.
   void AnswerOnConnection();
+  // Registers |stream| once the page's origin may reach the stream server;
+  // |then| gets its URL ("" when it cannot be registered). An unclaimed
+  // stream is withdrawn after a while.
   void Register(std::shared_ptr<StreamServer::Stream> stream, const std::string& method,
                 std::function<void(const std::string& url)> then);
+  // Continues the paused request to |url| (as a GET without body, or as it is).
+  void ContinueTo(const std::string& url, bool as_get);
   // Reads into buffer_ until the end, the limit or a pending read (IO thread).
   void ContinueBuffering();
   void Fulfill();

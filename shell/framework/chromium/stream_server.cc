@@ -24,8 +24,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxRequestHead = 16384;
-// Pause before accepting again after a descriptor or memory shortage.
+// Pause before accepting again after a shortage nothing could relieve.
 constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
+// After a descriptor shortage fewer connections may wait, for a while, so that
+// the rest of the program (files, pipes) keeps descriptors to work with.
+constexpr int kShortageHeadroom = 16;
+constexpr int kShortageMinimumPending = 4;
+constexpr auto kShortageMemory = std::chrono::seconds(10);
+// At most one line about shortages in this time.
+constexpr auto kShortageLogInterval = std::chrono::seconds(60);
 
 const char kRefusal[] =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -207,20 +214,23 @@ void StreamServer::AcceptAll() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       const int error = errno;
-      if (IsShortage(error)) ++accept_shortages_;
-      if (!accept_failure_logged_) {
-        accept_failure_logged_ = true;
+      const auto now = Clock::now();
+      if (last_shortage_log_ == Clock::time_point() || now - last_shortage_log_ >= kShortageLogInterval) {
+        last_shortage_log_ = now;
         QLOG(WARNING) << "Stream server cannot accept connections for now (" << strerror(error)
                       << "); it keeps trying";
       }
-      // Free a descriptor for the next try when idle connections hold some,
-      // and stop watching the listener until the pause ends.
-      if (IsShortage(error) && !pending_.empty()) {
-        auto oldest = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-          return a.second.accepted < b.second.accepted;
-        });
-        Drop(oldest->first);
+      if (IsShortage(error)) {
+        ++accept_shortages_;
+        // Waiting connections give their descriptors back, and fewer may
+        // wait for a while; then the next connection is taken at once.
+        const int before = static_cast<int>(pending_.size());
+        reduced_cap_ = std::max(kShortageMinimumPending, before - kShortageHeadroom);
+        reduced_until_ = now + kShortageMemory;
+        while (static_cast<int>(pending_.size()) > reduced_cap_) DropOldest();
+        if (static_cast<int>(pending_.size()) < before) continue;
       }
+      // Nothing to give back: stop watching the listener until the pause ends.
       epoll_event listen_event{};
       listen_event.events = 0;
       listen_event.data.fd = listen_fd_;
@@ -228,15 +238,10 @@ void StreamServer::AcceptAll() {
       accept_paused_until_ = Clock::now() + kAcceptBackOff;
       return;
     }
-    accept_failure_logged_ = false;
-    if (static_cast<int>(pending_.size()) >= limits_.max_pending) {
-      // The oldest waiting connection makes room: a real client sends its
-      // request at once, so it is rarely the one dropped.
-      auto oldest = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-        return a.second.accepted < b.second.accepted;
-      });
-      Drop(oldest->first);
-    }
+    const int cap = Clock::now() < reduced_until_ ? reduced_cap_ : limits_.max_pending;
+    // The oldest waiting connection makes room: a real client sends its
+    // request at once, so it is rarely the one dropped.
+    while (!pending_.empty() && static_cast<int>(pending_.size()) >= cap) DropOldest();
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = fd;
@@ -256,6 +261,13 @@ void StreamServer::Drop(int fd) {
   pending_.erase(fd);
   std::lock_guard<std::mutex> lock(mutex_);
   pending_count_ = static_cast<int>(pending_.size());
+}
+
+void StreamServer::DropOldest() {
+  auto oldest = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+    return a.second.accepted < b.second.accepted;
+  });
+  if (oldest != pending_.end()) Drop(oldest->first);
 }
 
 void StreamServer::DropExpired() {

@@ -9,8 +9,10 @@
 // without a thread per connection; at most |max_pending| connections may wait
 // for their head (the oldest is dropped for a new one), and a connection that
 // has not sent a complete head within |head_deadline_ms| is closed. Accepting
-// goes on after transient failures (descriptor or memory shortage) after a
-// pause. A claimed stream is served on a thread of its own, which writes the
+// goes on after transient failures: after a descriptor shortage waiting
+// connections give their descriptors back and fewer may wait for a while
+// (the rest of the program keeps descriptors to work with); when nothing can
+// be given back, accepting pauses briefly. A claimed stream is served on a thread of its own, which writes the
 // response as the source produces it, so no body is ever held whole in memory.
 #ifndef QUORL_SHELL_FRAMEWORK_CHROMIUM_STREAM_SERVER_H_
 #define QUORL_SHELL_FRAMEWORK_CHROMIUM_STREAM_SERVER_H_
@@ -95,6 +97,7 @@ class StreamServer {
   // Closes |fd| and forgets it (event thread).
   void Drop(int fd);
   void DropExpired();
+  void DropOldest();
   void Dispatch(int fd, Pending pending);
   void ServeClaim(std::shared_ptr<Stream> stream, Claim claim);
 
@@ -107,8 +110,11 @@ class StreamServer {
   std::thread event_thread_;
   // Event thread only.
   std::map<int, Pending> pending_;
-  std::chrono::steady_clock::time_point accept_paused_until_;
-  bool accept_failure_logged_ = false;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point accept_paused_until_;
+  Clock::time_point last_shortage_log_;
+  int reduced_cap_ = 0;
+  Clock::time_point reduced_until_;
   std::atomic<int> accept_shortages_{0};
 
   mutable std::mutex mutex_;

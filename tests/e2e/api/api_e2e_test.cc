@@ -29,20 +29,6 @@ std::string Source(const std::string& relative) {
   return test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/tests/e2e/api/pages/" + relative);
 }
 
-std::string Encode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 std::string XmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -54,16 +40,6 @@ std::string XmlEscape(const std::string& text) {
   return out;
 }
 
-// Kilobytes of a "Vm..." line of /proc/<pid>/status.
-long StatusKilobytes(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
-
 class ApiE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +49,7 @@ class ApiE2eTest : public ::testing::Test {
   // Makes the shell load the probe page with the given query.
   void UseProbe(const std::map<std::string, std::string>& query) {
     std::string text;
-    for (const auto& [key, value] : query) text += (text.empty() ? "?" : "&") + key + "=" + Encode(value);
+    for (const auto& [key, value] : query) text += (text.empty() ? "?" : "&") + key + "=" + UrlEncode(value);
     profile_.WriteWebAppFile("e2e/api_probe.html", Source("api_probe.html"));
     profile_.WriteWebAppFile("e2e/api_probe.js", Source("api_probe.js"));
     profile_.WriteWebAppFile("e2e/preview/blank.html", Source("preview/blank.html"));

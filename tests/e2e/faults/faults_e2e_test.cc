@@ -35,20 +35,6 @@ std::string Source(const std::string& relative) {
   return test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/tests/e2e/faults/pages/" + relative);
 }
 
-std::string Encode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '/') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 std::string ProcFile(pid_t pid, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -169,8 +155,8 @@ class FaultsE2eTest : public ::testing::Test {
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
       }
     }
-    query_ = "?file=" + Encode(big) + "&size=" + std::to_string(kReadSize) + "&sum=" + std::to_string(sum) +
-             "&go=" + Encode(GoPath()) + "&report=" + Encode(ReportPath());
+    query_ = "?file=" + UrlEncode(big) + "&size=" + std::to_string(kReadSize) + "&sum=" + std::to_string(sum) +
+             "&go=" + UrlEncode(GoPath()) + "&report=" + UrlEncode(ReportPath());
   }
 
   std::string GoPath() { return dir_.Child("go"); }
@@ -281,6 +267,10 @@ TEST_F(FaultsE2eTest, FloodedStreamServerUnderALowDescriptorLimitStillStreams) {
   EXPECT_THAT(RunChecks(*shell), ::testing::IsEmpty());
   for (int fd : idle) close(fd);
   EXPECT_TRUE(shell->Running());
+  // The shortage is told once per server (the windowed and the off-screen
+  // Chromium's), not once per refused connection.
+  EXPECT_LE(CountLogLines(profile_.LogPath(), "Stream server cannot accept connections for now"),
+            static_cast<int>(ports.size()));
 }
 
 TEST_F(FaultsE2eTest, HostilePreferenceFilesNeverStopTheStart) {
@@ -312,16 +302,6 @@ TEST_F(FaultsE2eTest, HostilePreferenceFilesNeverStopTheStart) {
   }
 }
 
-// Kilobytes of a "Vm..." line of /proc/<pid>/status.
-long StatusKilobytes(pid_t pid, const std::string& field) {
-  std::istringstream status(ProcFile(pid, "status"));
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
-
 // A long upload reaches the file whole while the shell holds at most one copy
 // of it (the body goes to disk as it arrives, not through several copies).
 TEST_F(FaultsE2eTest, LongSaveArrivesWholeWithAtMostOneCopyInTheShell) {
@@ -331,9 +311,9 @@ TEST_F(FaultsE2eTest, LongSaveArrivesWholeWithAtMostOneCopyInTheShell) {
   // The page saves, then reads back what it saved.
   uint32_t sum = 0;
   for (size_t i = 0; i < kSaveSize; ++i) sum = sum * 31 + static_cast<unsigned char>('a' + i * 7 % 26);
-  query_ = "?file=" + Encode(target) + "&size=" + std::to_string(kSaveSize) + "&sum=" + std::to_string(sum) +
-           "&go=" + Encode(GoPath()) + "&report=" + Encode(ReportPath());
-  auto shell = StartShell("&save=" + Encode(target) + "&save-size=" + std::to_string(kSaveSize));
+  query_ = "?file=" + UrlEncode(target) + "&size=" + std::to_string(kSaveSize) + "&sum=" + std::to_string(sum) +
+           "&go=" + UrlEncode(GoPath()) + "&report=" + UrlEncode(ReportPath());
+  auto shell = StartShell("&save=" + UrlEncode(target) + "&save-size=" + std::to_string(kSaveSize));
   ASSERT_TRUE(WaitForFile(LoadedPath(), *shell, std::chrono::seconds(90))) << Diagnostics(profile_.LogPath(), *shell);
   { std::ofstream("/proc/" + std::to_string(shell->pid()) + "/clear_refs") << "5"; }
   const long baseline = StatusKilobytes(shell->pid(), "VmRSS");

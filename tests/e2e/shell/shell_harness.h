@@ -108,6 +108,12 @@ std::vector<WindowGeometry> MainWindowChildren();
 // "Alt_L", ...) with the pointer over the main window, as a user would.
 bool PressKeysOverMainWindow(const std::vector<std::string>& modifiers, const std::string& key);
 
+// `text` with every byte but letters, digits and "-._~/" percent-encoded, for
+// a URL's query.
+std::string UrlEncode(const std::string& text);
+// Kilobytes of a "Vm..." line (VmRSS, VmHWM) of /proc/<pid>/status; -1 when absent.
+long StatusKilobytes(pid_t pid, const std::string& field);
+
 // The placement record stored in the profile's preferences.
 std::optional<core::WindowPlacement> StoredPlacement(ShellProfile& profile);
 

@@ -351,6 +351,30 @@ TEST_F(FileResourceHandlerTest, UnzipCountsFilesNotTheFolderEntriesOfTheArchive)
   EXPECT_EQ(test_support::ReadFile(dir_.Child("out/dir/b.txt")), "b");
 }
 
+// Archive work does not wait for the shared FILE thread (nor holds it): with
+// that thread busy, a zip and an unzip still complete.
+TEST_F(FileResourceHandlerTest, ArchiveWorkRunsBesideTheFileThread) {
+  auto released = std::make_shared<Signal>();
+  auto blocking = std::make_shared<Signal>();
+  ASSERT_TRUE(framework::PostTask(framework::TID_FILE, [released, blocking] {
+    blocking->Set();
+    released->WaitFor(std::chrono::seconds(60));
+  }));
+  ASSERT_TRUE(blocking->WaitFor(std::chrono::seconds(20)));
+  const std::string body =
+      "{\"entries\":[{\"sourceType\":\"string\",\"sourceValue\":\"hello\",\"destinationName\":\"a.txt\"}]}";
+  const std::string archive = dir_.Child("out.zip");
+  DrivenResponse zipped = Call("method=zip&file=" + Encode(archive), &body);
+  fs::create_directory(dir_.Child("unpacked"));
+  DrivenResponse unzipped =
+      Call("method=unzip&source-file=" + Encode(archive) + "&dest-file=" + Encode(dir_.Child("unpacked")));
+  released->Set();
+  EXPECT_TRUE(zipped.completed);
+  EXPECT_EQ(zipped.status, 200);
+  EXPECT_TRUE(unzipped.completed);
+  EXPECT_EQ(test_support::ReadFile(dir_.Child("unpacked/a.txt")), "hello");
+}
+
 TEST_F(FileResourceHandlerTest, UnzipFailureListsTheFailedNamesAsValidJson) {
   // An entry that would land outside the destination is refused; its name
   // holds a quote.
