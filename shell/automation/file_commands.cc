@@ -102,28 +102,22 @@ bool CompareFiles::Run(ClientRef client) {
 
 // ---- CreateDirectory ---------------------------------------------------------
 
-bool CreateDirectory::ParseParameters(const std::string& text) { return ParsePathArgument(text, &path_); }
-
 bool CreateDirectory::Run(ClientRef client) {
   if (!client) return false;
   framework::RefPtr<file_io::FileIOManagerBase> files = client->GetFileIOManager();
   if (!files) return false;
-  return files->DirectoryExists(path_) || files->CreateDirectory(path_);
+  return files->DirectoryExists(path()) || files->CreateDirectory(path());
 }
 
 // ---- SetNextDialogPath -------------------------------------------------------
 
-bool SetNextDialogPath::ParseParameters(const std::string& text) { return ParsePathArgument(text, &path_); }
-
 bool SetNextDialogPath::Run(ClientRef client) {
   if (!client) return false;
-  client->SetNextDialogPath(path_);
+  client->SetNextDialogPath(path());
   return true;
 }
 
 // ---- SaveScreenshot ----------------------------------------------------------
-
-bool SaveScreenshot::ParseParameters(const std::string& text) { return ParsePathArgument(text, &path_); }
 
 bool SaveScreenshot::Run(ClientRef client) {
   if (!client) return false;
@@ -133,12 +127,12 @@ bool SaveScreenshot::Run(ClientRef client) {
   if (window == 0) return false;
   core::ScreenCaptureBase* capture = CreateScreenCapture();
   if (!capture) {
-    AUTOMATION_LOG(ERROR) << "SaveScreenshot failed: no screen capture is available. File: " << path_;
+    AUTOMATION_LOG(ERROR) << "SaveScreenshot failed: no screen capture is available. File: " << path();
     return false;
   }
   capture->AddRef();
   bool saved = false;
-  if (capture->Initialize()) saved = capture->TakeScreenshot(window, path_);
+  if (capture->Initialize()) saved = capture->TakeScreenshot(window, path());
   capture->Shutdown();
   capture->Release();
   return saved;

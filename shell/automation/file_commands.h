@@ -31,36 +31,31 @@ class CompareFiles : public ScriptCommandBase {
   std::string test_path_;
 };
 
-class CreateDirectory : public ScriptCommandBase {
+// A command whose argument is one path.
+class PathCommand : public ScriptCommandBase {
  public:
-  bool ParseParameters(const std::string& text) override;
-  bool Run(ClientRef client) override;
+  bool ParseParameters(const std::string& text) override { return ParsePathArgument(text, &path_); }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
+};
+
+class CreateDirectory : public PathCommand {
+ public:
+  bool Run(ClientRef client) override;
 };
 
 // The answer of the next dialog request instead of a dialog.
-class SetNextDialogPath : public ScriptCommandBase {
+class SetNextDialogPath : public PathCommand {
  public:
-  bool ParseParameters(const std::string& text) override;
   bool Run(ClientRef client) override;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // A PNG of what the screen shows of the main browser's window.
-class SaveScreenshot : public ScriptCommandBase {
+class SaveScreenshot : public PathCommand {
  public:
-  bool ParseParameters(const std::string& text) override;
   bool Run(ClientRef client) override;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 }  // namespace quorl_authoring_tool_shell::automation
