@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/core/preference_keys.h"
+#include "shell/core/window_placement.h"
 #include "tests/e2e/shell/shell_harness.h"
 #include "tests/support/scoped_temp_dir.h"
 
@@ -46,6 +47,15 @@ void PrepareProfile(ShellProfile& profile) {
   prefs.SetString(keys::kSettingsSection, keys::kAutomationOutputRootFolder, profile.root() + "/output");
   prefs.SetInt(keys::kSettingsSection, keys::kAutomationPlaybackSpeed, 2);
   fs::create_directories(profile.root() + "/scripts");
+  // A window with room beside it on the screen.
+  core::WindowPlacement placement{};
+  placement.length = core::kWindowPlacementSize;
+  placement.showCmd = 1;
+  placement.normalLeft = 20;
+  placement.normalTop = 20;
+  placement.normalRight = 1220;
+  placement.normalBottom = 820;
+  prefs.SetBlob(keys::kWindowInfoSection, keys::kMainWindowPlacement, placement);
 }
 
 // The page's last report of what was done to it.
@@ -153,7 +163,7 @@ TEST_F(RecorderE2eTest, RecordedInputBecomesAScriptThatPlaysBackTheSame) {
   std::string recordedState;
   {
     ShellProcess shell(recording, {});
-    ASSERT_TRUE(WaitForLog(recording.LogPath(), "Web application has loaded.", &shell))
+    ASSERT_TRUE(WaitForLog(recording.LogPath(), "Load end for main browser frame", &shell))
         << Diagnostics(recording.LogPath(), shell);
     const std::optional<WindowGeometry> window = WaitForMainWindow();
     ASSERT_TRUE(window.has_value());
@@ -178,21 +188,34 @@ TEST_F(RecorderE2eTest, RecordedInputBecomesAScriptThatPlaysBackTheSame) {
     ASSERT_TRUE(WaitForLog(recording.LogPath(), "Automation: Script recording started", &shell))
         << Diagnostics(recording.LogPath(), shell);
 
-    user.Click(viewX + 30, viewY + 35);  // the field, 10, 15 inside it
-    ASSERT_TRUE(WaitForPageState(recording.LogPath(), "\"focus\":\"field\"", &shell))
-        << Diagnostics(recording.LogPath(), shell);
+    // Each press and release waits for the page to see it, as a user's
+    // pace would allow.
+    const std::string& log = recording.LogPath();
+    auto press = [&](int x, int y) {
+      user.MoveTo(viewX + x, viewY + y);
+      user.Button(1, true);
+      return WaitForLog(log, "recorder press at " + std::to_string(x) + "," + std::to_string(y), &shell);
+    };
+    auto click = [&](int x, int y, const std::string& effect) {
+      if (!press(x, y)) return false;
+      user.Button(1, false);
+      return WaitForPageState(log, effect, &shell);
+    };
+    ASSERT_TRUE(click(30, 35, "\"focus\":\"field\"")) << Diagnostics(log, shell);  // the field, 10, 15 inside
     user.Key(XK_Shift_L, true);
     user.Tap(XK_h);
     user.Key(XK_Shift_L, false);
     user.Tap(XK_i);
-    user.Click(viewX + 30, viewY + 90);    // button1, 10, 10 inside it
-    user.Click(viewX + 210, viewY + 90);   // the pen tool
-    user.Click(viewX + 400, viewY + 400);  // no control there
-    user.MoveTo(viewX + 400, viewY + 450);  // a drag where there is no control
-    user.Button(1, true);
+    ASSERT_TRUE(WaitForPageState(log, "\"field\":\"Hi\"", &shell)) << Diagnostics(log, shell);
+    ASSERT_TRUE(click(30, 90, "\"button1\":1")) << Diagnostics(log, shell);  // button1, 10, 10 inside
+    ASSERT_TRUE(click(210, 90, "\"tool\":true")) << Diagnostics(log, shell);  // the pen tool
+    ASSERT_TRUE(click(400, 400, "\"clicks\":[[400,400]]")) << Diagnostics(log, shell);  // no control there
+    // A drag where there is no control.
+    ASSERT_TRUE(press(400, 450)) << Diagnostics(log, shell);
     user.MoveTo(viewX + 450, viewY + 460);
     user.MoveTo(viewX + 500, viewY + 470);
     user.Button(1, false);
+    ASSERT_TRUE(WaitForPageState(log, "\"drags\":[[400,450,500,470]]", &shell)) << Diagnostics(log, shell);
     user.MoveTo(viewX + 100, viewY + 200);  // the wheel over the scroller
     user.Button(5, true);
     user.Button(5, false);
