@@ -12,6 +12,15 @@ namespace {
 
 constexpr char kLookupRequest[] = "automationIdFromPoint";
 
+RecordedEvent KeyEvent(RecordedEvent::Kind kind, bool release, uint32_t modifiers, uint32_t time) {
+  RecordedEvent event;
+  event.kind = kind;
+  event.keyAction = release ? RecordedEvent::kKeyUp : RecordedEvent::kKeyDown;
+  event.modifiers = modifiers;
+  event.time = time;
+  return event;
+}
+
 }  // namespace
 
 ScriptRecorder::ScriptRecorder(ClientRef client) : client_(std::move(client)) {}
@@ -102,22 +111,14 @@ void ScriptRecorder::OnMouseWheel(int32_t x, int32_t y, int32_t deltaX, int32_t 
 }
 
 void ScriptRecorder::OnCharacterKey(bool release, char16_t character, uint32_t modifiers, uint32_t time) {
-  RecordedEvent event;
-  event.kind = RecordedEvent::kCharacterKey;
-  event.keyAction = release ? RecordedEvent::kKeyUp : RecordedEvent::kKeyDown;
+  RecordedEvent event = KeyEvent(RecordedEvent::kCharacterKey, release, modifiers, time);
   event.character = character;
-  event.modifiers = modifiers;
-  event.time = time;
   Append(std::move(event));
 }
 
 void ScriptRecorder::OnNamedKey(bool release, KeyCode key, uint32_t modifiers, uint32_t time) {
-  RecordedEvent event;
-  event.kind = RecordedEvent::kNamedKey;
-  event.keyAction = release ? RecordedEvent::kKeyUp : RecordedEvent::kKeyDown;
+  RecordedEvent event = KeyEvent(RecordedEvent::kNamedKey, release, modifiers, time);
   event.keyCode = key;
-  event.modifiers = modifiers;
-  event.time = time;
   Append(std::move(event));
 }
 
