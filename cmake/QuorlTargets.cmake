@@ -8,11 +8,18 @@ if(QUORL_FUZZ)
 endif()
 
 # Warnings on and treated as errors for the project's own code; source paths in
-# __FILE__ (and so in log lines) are relative to the source tree.
+# __FILE__ (and so in log lines) are relative to the source tree, also when a
+# compiler launcher (ccache with a base folder) hands the compiler paths relative to
+# the build folder.
+file(RELATIVE_PATH QUORL_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" QUORL_SOURCE_FROM_BUILD "${QUORL_SOURCE_FROM_BUILD}")
 function(quorl_project_code target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Werror -Wno-unused-parameter
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+  if(QUORL_SOURCE_FROM_BUILD AND NOT IS_ABSOLUTE "${QUORL_SOURCE_FROM_BUILD}")
+    target_compile_options(${target} PRIVATE "-ffile-prefix-map=${QUORL_SOURCE_FROM_BUILD}/=")
+  endif()
 endfunction()
 
 # A layer library made of every .cc file directly in DIR (plus the listed extra

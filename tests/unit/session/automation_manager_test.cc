@@ -70,7 +70,11 @@ class PlaybackTest : public automation_test::AutomationTest {
     preferences_->SetInt("Settings", preferences::kAutomationPlaybackSpeed, 2);
     folders_ = DefaultAutomationFolders(folder_.Child("Documents"));
   }
-  ~PlaybackTest() override { manager_.reset(); }
+  ~PlaybackTest() override {
+    manager_.reset();
+    // The main browser and its client hold each other until it closes.
+    framework_->Close(browser_, true);
+  }
 
   // A manager with its settings read and its folders made; continue on
   // failure as given.
