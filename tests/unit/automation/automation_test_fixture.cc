@@ -30,6 +30,8 @@ AutomationTest::AutomationTest() {
 
 AutomationTest::~AutomationTest() {
   framework_->calls().SetHook(nullptr);
+  // The client and its main browser hold each other until the browser closes.
+  if (!browser_->closed()) framework_->Close(browser_, true);
   client_ = nullptr;
   browser_ = nullptr;
   framework_.reset();

@@ -37,8 +37,15 @@ class TestClient : public cef_objects::QuorlCefClient {
  public:
   using QuorlCefClient::QuorlCefClient;
   void PostDelayedTask(framework::Task, int64_t) override {}
+  void QuitMessageLoop() override {}
   uint64_t GetTickCount() override { return clock.load(); }
+  // A page that never answers costs the request's time-out: tests shorten it.
+  bool SendSynchronousMessage(cef_objects::SynchronousIPCMessage* message) override {
+    if (message && responseTimeoutMs > 0) message->SetTimeout(responseTimeoutMs);
+    return QuorlCefClient::SendSynchronousMessage(message);
+  }
   std::atomic<uint64_t> clock{1000000};
+  std::atomic<int> responseTimeoutMs{0};
 };
 
 // An action whose pauses are recorded instead of slept.

@@ -121,12 +121,11 @@ TEST_F(PlaybackTest, AFailingCommandFailsTheScriptWithItsLine) {
 TEST_F(PlaybackTest, MissingHandshakeAnswersFailThePlayback) {
   // No answer to the first handshake: no command runs, no second handshake.
   AnswerHandshakes(false, true);
-  client_->clock = 1000000;
+  client_->responseTimeoutMs = 300;
   WriteScript("sub.txt", "");
   script_ = std::make_unique<TestScript>(client_, &listener_);
   ASSERT_TRUE(script_->Parse(WriteScript("main.txt", "Sleep(1)\n"), nullptr));
   script_->SetIdleWait(0, 0);
-  // A page that never answers costs the channel's time-out (10 s).
   ASSERT_TRUE(script_->Play());
   ASSERT_TRUE(framework_->PumpUiUntil([&] { return listener_.ended.load(); }, std::chrono::seconds(30)));
   script_->Join();
