@@ -568,17 +568,29 @@ void AutomationManager::SetMode(Mode mode) {
 // ---- Recording ---------------------------------------------------------------------
 
 bool AutomationManager::StartRecording() {
+  // Nothing else may drive the page meanwhile.
   if (GetMode() != Mode::kIdle) return false;
-  // The recorder is not part of this build: the button changes nothing.
-  AUTOMATION_LOG(WARNING) << "Script recording is not available";
-  ShowStatus("Script recording is not available");
-  return false;
+  if (!recorder_) recorder_ = CreateScriptRecorder();
+  if (!recorder_ || !recorder_->Start()) {
+    AUTOMATION_LOG(ERROR) << "Unable to start recording";
+    ShowStatus("Unable to start recording");
+    return false;
+  }
+  // What the user types goes to the page.
+  framework::RefPtr<framework::Browser> browser = client_ ? client_->GetMainBrowser() : nullptr;
+  if (framework::RefPtr<framework::BrowserHost> host = browser ? browser->GetHost() : nullptr) host->SetFocus(true);
+  UpdateForRecording(true);
+  SetMode(Mode::kRecording);
+  AUTOMATION_LOG(INFO) << "Script recording started";
+  return true;
 }
 
 void AutomationManager::StopRecording() {
   if (GetMode() != Mode::kRecording) return;
+  if (recorder_) recorder_->Stop();
   UpdateForRecording(false);
   SetMode(Mode::kIdle);
+  AUTOMATION_LOG(INFO) << "Script recording stopped";
 }
 
 // ---- Command line -------------------------------------------------------------------
@@ -643,6 +655,10 @@ void AutomationManager::CloseMainBrowser() {
   }
   ClientRef client = client_;
   client_->PostTask([client] { client->CloseMainBrowser(); });
+}
+
+std::unique_ptr<ScriptRecorder> AutomationManager::CreateScriptRecorder() {
+  return std::make_unique<ScriptRecorder>(client_);
 }
 
 std::tm AutomationManager::LocalTime() {

@@ -25,6 +25,7 @@
 #include "shell/automation/automation_settings.h"
 #include "shell/automation/automation_update_interface.h"
 #include "shell/automation/junit_report.h"
+#include "shell/automation/script_recorder.h"
 #include "shell/automation/script_state.h"
 #include "shell/cef_objects/quorl_cef_client.h"
 #include "shell/core/synchronization.h"
@@ -92,6 +93,7 @@ class AutomationManager : public cef_objects::WebAppStatusListener, public Scrip
   // Closes the main browser (from any thread) so that the program ends.
   virtual void CloseMainBrowser();
   virtual std::tm LocalTime();
+  virtual std::unique_ptr<ScriptRecorder> CreateScriptRecorder();
 
  private:
   struct Session {
@@ -150,6 +152,8 @@ class AutomationManager : public cef_objects::WebAppStatusListener, public Scrip
   bool command_line_failed_ = false;
   bool command_line_run_started_ = false;
   bool listening_ = false;
+  // Made on the first recording; used on the UI thread only.
+  std::unique_ptr<ScriptRecorder> recorder_;
 };
 
 }  // namespace quorl_authoring_tool_shell::automation

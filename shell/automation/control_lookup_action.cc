@@ -13,17 +13,6 @@ namespace {
 
 constexpr char kLookupRequest[] = "initiateControlLookup";
 
-// An argument of the answer: an integer as it is, anything else as a double
-// truncated toward zero (values beyond the int range are clamped, NaN is 0).
-int ReadCoordinate(const framework::ListValue& arguments, size_t index) {
-  if (arguments.GetType(index) == framework::VTYPE_INT) return arguments.GetInt(index);
-  const double value = arguments.GetDouble(index);
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(std::trunc(value));
-}
-
 // Offset -1: the middle; any other offset kept within 0 ... size.
 int OffsetInside(int offset, int size) {
   if (offset == -1) return size / 2;
@@ -32,6 +21,15 @@ int OffsetInside(int offset, int size) {
 }
 
 }  // namespace
+
+int ReadRectArgument(const framework::ListValue& arguments, size_t index) {
+  if (arguments.GetType(index) == framework::VTYPE_INT) return arguments.GetInt(index);
+  const double value = arguments.GetDouble(index);
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(std::trunc(value));
+}
 
 ControlLookupAction::ControlLookupAction(const std::string& controlId, int xOffset, int yOffset,
                                          int responseTimeoutMs, int retryCount, int retryDelayMs)
@@ -73,10 +71,10 @@ bool ControlLookupAction::LookupPoint(const ClientRef& client, framework::Point*
         if (!arguments || arguments->GetSize() < 5) {
           AUTOMATION_LOG(ERROR) << "Control location lookup response did not contain the correct arguments.";
         } else {
-          rect.x = ReadCoordinate(*arguments, 1);
-          rect.y = ReadCoordinate(*arguments, 2);
-          rect.width = ReadCoordinate(*arguments, 3);
-          rect.height = ReadCoordinate(*arguments, 4);
+          rect.x = ReadRectArgument(*arguments, 1);
+          rect.y = ReadRectArgument(*arguments, 2);
+          rect.width = ReadRectArgument(*arguments, 3);
+          rect.height = ReadRectArgument(*arguments, 4);
         }
         if (rect.width != 0 && rect.height != 0) {
           found = true;

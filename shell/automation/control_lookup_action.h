@@ -7,9 +7,14 @@
 #include <string>
 
 #include "shell/automation/browser_action_base.h"
+#include "shell/framework/list_value.h"
 #include "shell/framework/types.h"
 
 namespace quorl_authoring_tool_shell::automation {
+
+// A rectangle value of a page's answer: an integer as it is, anything else as
+// a double truncated toward zero (clamped to the int range, NaN is 0).
+int ReadRectArgument(const framework::ListValue& arguments, size_t index);
 
 class ControlLookupAction : public BrowserActionBase {
  public:

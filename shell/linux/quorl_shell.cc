@@ -26,6 +26,7 @@
 #include "shell/automation/screen_capture_factory.h"
 #include "shell/linux/automation_toolbar_controls.h"
 #include "shell/linux/automation_updater.h"
+#include "shell/linux/input_monitor_linux.h"
 #include "shell/linux/close_key_grab.h"
 #include "shell/linux/command_line.h"
 #include "shell/linux/file_io_manager.h"
@@ -306,6 +307,7 @@ int RunQuorlShell(int argc, char** argv) {
   std::unique_ptr<AutomationToolbarControls> automationControls;
   if (g_developer_mode) {
     automation::SetScreenCaptureFactory([]() -> core::ScreenCaptureBase* { return new ScreenCapture(); });
+    automation::SetInputMonitorFactory(&InputMonitorLinux::Create);
     const automation::AutomationFolders defaultFolders = automation::DefaultAutomationFolders(&platformUtils);
     automationManager = std::make_unique<automation::AutomationManager>(g_client, &automationUpdater, defaultFolders);
     automationManager->Initialize();

@@ -63,6 +63,11 @@ void AutomationTest::AnswerLookups(std::vector<LookupAnswer> answers) {
   lookups_.assign(answers.begin(), answers.end());
 }
 
+void AutomationTest::AnswerIdLookups(std::vector<std::pair<std::string, LookupAnswer>> answers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  id_lookups_.assign(answers.begin(), answers.end());
+}
+
 void AutomationTest::AnswerHandshakes(bool pre, bool post) {
   std::lock_guard<std::mutex> lock(mutex_);
   answer_pre_ = pre;
@@ -98,14 +103,26 @@ void AutomationTest::OnCall(const RecordedCall& call) {
   RefPtr<framework::ProcessMessage> answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (call.text == "initiateControlLookup") {
-      if (lookups_.empty()) return;
-      const LookupAnswer rect = lookups_.front();
-      lookups_.pop_front();
+    const bool controlLookup = call.text == "initiateControlLookup";
+    const bool idLookup = call.text == "automationIdFromPoint";
+    if (controlLookup || idLookup) {
+      std::string id = controlLookup ? request->GetString(0) : std::string();
+      LookupAnswer rect;
+      if (controlLookup) {
+        if (lookups_.empty()) return;
+        rect = lookups_.front();
+        lookups_.pop_front();
+      } else {
+        if (id_lookups_.empty()) return;
+        id = id_lookups_.front().first;
+        rect = id_lookups_.front().second;
+        id_lookups_.pop_front();
+      }
       if (!rect.answer) return;
-      answer = framework::ProcessMessage::Create("controlLookupCompleted");
+      answer = framework::ProcessMessage::Create(controlLookup ? "controlLookupCompleted"
+                                                               : "automationIdLookupCompleted");
       RefPtr<framework::ListValue> args = answer->GetArgumentList();
-      args->SetString(0, request->GetString(0));
+      args->SetString(0, id);
       const double values[] = {rect.left, rect.top, rect.width, rect.height};
       for (size_t i = 0; i < 4; ++i) {
         if (rect.asDoubles) {

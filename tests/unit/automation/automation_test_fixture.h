@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/automation/browser_action_base.h"
@@ -88,6 +89,9 @@ class AutomationTest : public ::testing::Test {
   std::vector<std::string> RequestsToPage() const;
   // The next lookups are answered in this order (then: not answered).
   void AnswerLookups(std::vector<LookupAnswer> answers);
+  // The next "which control is here" requests are answered in this order
+  // with a control id and its rectangle (then: not answered).
+  void AnswerIdLookups(std::vector<std::pair<std::string, LookupAnswer>> answers);
   // Whether the page answers the script handshakes.
   void AnswerHandshakes(bool pre, bool post);
   // Forgets the process-wide mouse state (a new process).
@@ -112,6 +116,7 @@ class AutomationTest : public ::testing::Test {
   void OnCall(const RecordedCall& call);
   std::mutex mutex_;
   std::deque<LookupAnswer> lookups_;
+  std::deque<std::pair<std::string, LookupAnswer>> id_lookups_;
   bool answer_pre_ = true;
   bool answer_post_ = true;
 };
