@@ -226,8 +226,10 @@ void ResourceJob::ContinueBuffering() {
 void ResourceJob::OnReadable() {
   if (state_ == State::kBuffering)
     ContinueBuffering();
-  else if (state_ == State::kStreaming)
+  else if (state_ == State::kStreaming) {
+    read_pending_ = false;
     ReadStreamChunk();
+  }
 }
 
 HeaderList ResourceJob::ResponseHeaders(bool include_length) const {
@@ -349,9 +351,13 @@ void ResourceJob::ContinueTo(const std::string& url, bool as_get) {
 
 void ResourceJob::ReadStreamChunk() {
   if (state_ != State::kStreaming || !handler_) return;
+  // While the handler owes a callback, that callback reads on; a piece is read
+  // only when the connection asked for one, so no piece overwrites another.
+  if (read_pending_) return;
   std::string chunk;
   {
     std::lock_guard<std::mutex> lock(chunk_mutex_);
+    if (!chunk_requested_) return;
     chunk.swap(spare_chunk_);  // the buffer the connection thread has written
   }
   // Filled while the handler has bytes at hand, so a piece is large; the
@@ -363,7 +369,11 @@ void ResourceJob::ReadStreamChunk() {
     int read = 0;
     const int room = static_cast<int>(chunk.size() - filled);
     more = handler_->ReadResponse(chunk.data() + filled, room, read, MakeCallback(kStepRead));
-    if (!more || read <= 0) break;
+    if (!more) break;
+    if (read <= 0) {
+      read_pending_ = true;  // the handler continues the callback when it has data
+      break;
+    }
     filled += static_cast<size_t>(read);
   }
   if (more && filled == 0) {

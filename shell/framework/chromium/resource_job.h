@@ -126,6 +126,7 @@ class ResourceJob : public std::enable_shared_from_this<ResourceJob> {
   bool chunk_available_ = false;
   bool chunk_end_ = false;
   bool chunk_requested_ = false;
+  bool read_pending_ = false;  // IO thread: the handler owes a read callback
   bool chunk_failed_ = false;  // the handler cancelled mid-body
   bool headers_ready_ = false;  // the upload connection may answer
 };
