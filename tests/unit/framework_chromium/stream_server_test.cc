@@ -192,10 +192,14 @@ TEST(StreamServerTest, KeepsServingAfterRunningOutOfDescriptors) {
     ASSERT_LT(clients.size(), 200u) << "the lowered limit was never reached";
     // Every descriptor is taken. One more connection takes the only one freed
     // here, so the server meets the limit when it accepts it.
-    ASSERT_FALSE(clients.empty());
-    close(clients.back());
-    clients.pop_back();
-    int last = Connect(server.port());
+    // The server's own accept may take the freed descriptor first; then another
+    // one is freed, until this side's connection gets one.
+    int last = -1;
+    while (last < 0 && !clients.empty()) {
+      close(clients.back());
+      clients.pop_back();
+      last = Connect(server.port());
+    }
     ASSERT_GE(last, 0);
     clients.push_back(last);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
