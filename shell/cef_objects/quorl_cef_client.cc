@@ -27,8 +27,6 @@ using framework::RefPtr;
 
 namespace {
 
-constexpr char kDefaultConfigurationPath[] = "/quorl/config/shell_config.xml";
-
 bool SameBrowser(const RefPtr<Browser>& a, const RefPtr<Browser>& b) {
   return a && b && a->GetIdentifier() == b->GetIdentifier();
 }
