@@ -35,9 +35,15 @@ std::string Source(const std::string& relative) {
   return test_support::ReadFile(std::string(QUORL_SOURCE_DIR) + "/tests/e2e/faults/pages/" + relative);
 }
 
+// "" when the process is gone (it may end between listing and reading, and
+// the stream library then throws on the read error).
 std::string ProcFile(pid_t pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return std::string();
+  }
 }
 
 pid_t ParentOf(pid_t pid) {
