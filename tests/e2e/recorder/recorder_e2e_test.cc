@@ -168,12 +168,8 @@ TEST_F(RecorderE2eTest, RecordedInputBecomesAScriptThatPlaysBackTheSame) {
     const std::optional<WindowGeometry> window = WaitForMainWindow();
     ASSERT_TRUE(window.has_value());
     // The browser area is the largest native child; the toolbar lies above it.
-    const std::vector<WindowGeometry> children = MainWindowChildren();
-    ASSERT_FALSE(children.empty());
-    const WindowGeometry* area = &children[0];
-    for (const WindowGeometry& child : children) {
-      if (child.width * child.height > area->width * area->height) area = &child;
-    }
+    const std::optional<WindowGeometry> area = MainWindowBrowserArea();
+    ASSERT_TRUE(area.has_value());
     const int viewX = window->x + area->x;
     const int viewY = window->y + area->y;
     const int recordX = window->x + kRecordX;

@@ -150,12 +150,8 @@ TEST_F(SessionE2eTest, ToolbarPlayButtonPlaysAndItsStopButtonStops) {
   ASSERT_TRUE(window.has_value());
   // The toolbar is the 30-pixel strip above the browser area (the largest
   // native child); the play button sits at x 823, 28 x 24 pixels, 3 from its top.
-  const std::vector<WindowGeometry> children = MainWindowChildren();
-  ASSERT_FALSE(children.empty());
-  const WindowGeometry* area = &children[0];
-  for (const WindowGeometry& child : children) {
-    if (child.width * child.height > area->width * area->height) area = &child;
-  }
+  const std::optional<WindowGeometry> area = MainWindowBrowserArea();
+  ASSERT_TRUE(area.has_value());
   const int playX = 823 + 14;
   const int playY = area->y - 30 + 3 + 12;
 

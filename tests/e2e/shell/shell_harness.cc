@@ -425,6 +425,16 @@ std::vector<WindowGeometry> MainWindowChildren() {
   return children;
 }
 
+std::optional<WindowGeometry> MainWindowBrowserArea() {
+  const std::vector<WindowGeometry> children = MainWindowChildren();
+  if (children.empty()) return std::nullopt;
+  const WindowGeometry* area = &children[0];
+  for (const WindowGeometry& child : children) {
+    if (child.width * child.height > area->width * area->height) area = &child;
+  }
+  return *area;
+}
+
 bool PressKeysOverMainWindow(const std::vector<std::string>& modifiers, const std::string& key) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;

@@ -103,6 +103,9 @@ std::optional<WindowGeometry> WaitForMainWindow(std::chrono::milliseconds deadli
 bool CloseWindowTitled(const std::string& title, ShellProcess* process, std::chrono::milliseconds deadline = 30s);
 // The main window's native children (the browser area), relative to it.
 std::vector<WindowGeometry> MainWindowChildren();
+// The browser area: the main window's largest native child (the toolbar lies
+// above it in developer mode); nothing when the window has no children.
+std::optional<WindowGeometry> MainWindowBrowserArea();
 
 // Presses a key with modifiers (X key symbol names: "w", "F4", "Control_L",
 // "Alt_L", ...) with the pointer over the main window, as a user would.
